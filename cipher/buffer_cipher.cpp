@@ -1,0 +1,100 @@
+#include "cipher/aes_cipher.h"
+#include "cipher/key_import.h"
+
+#include <cstring>
+#include <iostream>
+
+namespace {
+
+void badArgument(const char* line, bool& result, StatusCode& status) {
+  std::cerr << line << std::endl;
+  status = STATUS_BAD_ARGUMENT;
+  result = false;
+}
+
+// Closes a call: the release runs on every path and its failure wins.
+bool finish(CipherHandles& handles, bool result, StatusCode& status) {
+  return releaseAesKey(handles, status) && result;
+}
+
+}  // namespace
+
+bool encryptData(const std::uint8_t* rawData, std::uint32_t rawLen,
+                 const AesKey& key, std::uint8_t* cryptData,
+                 std::uint32_t cryptCapacity, std::uint32_t& cryptLen,
+                 StatusCode& status) {
+  bool result = true;
+  CipherHandles handles;
+  status = STATUS_OK;
+
+  // The plaintext is copied into cryptData before it is encrypted, so a
+  // smaller buffer would be overrun by the copy itself.
+  if (cryptCapacity < rawLen) {
+    badArgument("[ERROR] cryptData output memory is not enough.", result, status);
+  }
+  if (cryptData == nullptr) {
+    badArgument("[ERROR] cryptData must be memory allocated.", result, status);
+  }
+  if (rawData == nullptr) {
+    badArgument("[ERROR] rawData must be memory allocated.", result, status);
+  }
+  if (!result) {
+    return finish(handles, result, status);
+  }
+
+  if (!importAesKey(key, handles, status)) {
+    return finish(handles, false, status);
+  }
+
+  if (rawLen != 0) {
+    std::memcpy(cryptData, rawData, rawLen);
+  }
+  cryptLen = 0;
+  std::uint32_t length = rawLen;
+  if (provider::encrypt(handles.hKey, true, cryptData, length, cryptCapacity)) {
+    cryptLen = length;
+  } else {
+    status = STATUS_CRYPTO_ERROR;
+    result = false;
+  }
+  return finish(handles, result, status);
+}
+
+bool decryptData(const std::uint8_t* cryptData, std::uint32_t cryptLen,
+                 const AesKey& key, std::uint8_t* rawData,
+                 std::uint32_t rawCapacity, std::uint32_t& rawLen,
+                 StatusCode& status) {
+  bool result = true;
+  CipherHandles handles;
+  status = STATUS_OK;
+
+  if (rawCapacity < cryptLen) {
+    badArgument("[ERROR] rawData output memory is not enough.", result, status);
+  }
+  if (cryptData == nullptr) {
+    badArgument("[ERROR] cryptData must be memory allocated.", result, status);
+  }
+  if (rawData == nullptr) {
+    badArgument("[ERROR] rawData must be memory allocated.", result, status);
+  }
+  if (!result) {
+    return finish(handles, result, status);
+  }
+
+  if (!importAesKey(key, handles, status)) {
+    return finish(handles, false, status);
+  }
+
+  if (cryptLen != 0) {
+    std::memcpy(rawData, cryptData, cryptLen);
+  }
+  rawLen = 0;
+  std::uint32_t length = cryptLen;
+  if (provider::decrypt(handles.hKey, true, rawData, length)) {
+    rawLen = length;
+  } else {
+    status = STATUS_CRYPTO_ERROR;
+    result = false;
+  }
+  return finish(handles, result, status);
+}

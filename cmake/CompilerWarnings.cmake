@@ -1,0 +1,6 @@
+# Warnings are errors on every target of ours, with GCC, Clang and MinGW alike.
+function(aes_selftest_set_warnings target)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
+    -Wold-style-cast -Wnon-virtual-dtor -Werror)
+endfunction()

@@ -1,0 +1,3 @@
+#include "driver/self_test.h"
+
+int main() { return runSelfTest(); }

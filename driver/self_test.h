@@ -1,0 +1,5 @@
+// The whole run of the tool, from reading the configuration to the wait
+// for Enter; returns the exit status.
+#pragma once
+
+int runSelfTest();
