@@ -22,14 +22,12 @@ bool createAesKey(std::string passPhrase, AesKey& key, StatusCode& status);
 
 // Copies rawLen bytes into cryptData and encrypts them there; the padded
 // result (rawLen rounded down to 16, plus 16) must fit in cryptCapacity.
-bool encryptData(const std::uint8_t* rawData, std::uint32_t rawLen,
-                 const AesKey& key, std::uint8_t* cryptData,
-                 std::uint32_t cryptCapacity, std::uint32_t& cryptLen,
+bool encryptData(const std::uint8_t* rawData, std::uint32_t rawLen, const AesKey& key,
+                 std::uint8_t* cryptData, std::uint32_t cryptCapacity, std::uint32_t& cryptLen,
                  StatusCode& status);
 
 // Copies cryptLen bytes into rawData and decrypts them there; rawCapacity
 // must be at least cryptLen.
-bool decryptData(const std::uint8_t* cryptData, std::uint32_t cryptLen,
-                 const AesKey& key, std::uint8_t* rawData,
-                 std::uint32_t rawCapacity, std::uint32_t& rawLen,
+bool decryptData(const std::uint8_t* cryptData, std::uint32_t cryptLen, const AesKey& key,
+                 std::uint8_t* rawData, std::uint32_t rawCapacity, std::uint32_t& rawLen,
                  StatusCode& status);

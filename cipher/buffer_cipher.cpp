@@ -19,9 +19,8 @@ bool finish(CipherHandles& handles, bool result, StatusCode& status) {
 
 }  // namespace
 
-bool encryptData(const std::uint8_t* rawData, std::uint32_t rawLen,
-                 const AesKey& key, std::uint8_t* cryptData,
-                 std::uint32_t cryptCapacity, std::uint32_t& cryptLen,
+bool encryptData(const std::uint8_t* rawData, std::uint32_t rawLen, const AesKey& key,
+                 std::uint8_t* cryptData, std::uint32_t cryptCapacity, std::uint32_t& cryptLen,
                  StatusCode& status) {
   bool result = true;
   CipherHandles handles;
@@ -60,9 +59,8 @@ bool encryptData(const std::uint8_t* rawData, std::uint32_t rawLen,
   return finish(handles, result, status);
 }
 
-bool decryptData(const std::uint8_t* cryptData, std::uint32_t cryptLen,
-                 const AesKey& key, std::uint8_t* rawData,
-                 std::uint32_t rawCapacity, std::uint32_t& rawLen,
+bool decryptData(const std::uint8_t* cryptData, std::uint32_t cryptLen, const AesKey& key,
+                 std::uint8_t* rawData, std::uint32_t rawCapacity, std::uint32_t& rawLen,
                  StatusCode& status) {
   bool result = true;
   CipherHandles handles;

@@ -41,15 +41,14 @@ bool getHashValue(HashHandle hash, std::uint8_t* buffer, std::uint32_t& length);
 bool destroyHash(HashHandle hash);
 
 // Imports a plain-text key blob (see key_blob.h).
-bool importKey(ContextHandle context, const std::uint8_t* blob,
-               std::uint32_t blobLength, KeyHandle& key);
+bool importKey(ContextHandle context, const std::uint8_t* blob, std::uint32_t blobLength,
+               KeyHandle& key);
 bool setKeyParam(KeyHandle key, KeyParam param, const std::uint8_t* data);
 // In place: `dataLength` bytes of `data` in, the result out. Encryption
 // fails when the result would not fit in `bufferLength` bytes.
-bool encrypt(KeyHandle key, bool final, std::uint8_t* data,
-             std::uint32_t& dataLength, std::uint32_t bufferLength);
-bool decrypt(KeyHandle key, bool final, std::uint8_t* data,
-             std::uint32_t& dataLength);
+bool encrypt(KeyHandle key, bool final, std::uint8_t* data, std::uint32_t& dataLength,
+             std::uint32_t bufferLength);
+bool decrypt(KeyHandle key, bool final, std::uint8_t* data, std::uint32_t& dataLength);
 bool destroyKey(KeyHandle key);
 
 }  // namespace provider

@@ -35,9 +35,8 @@ bool parseKeyBlob(const std::uint8_t* blob, std::uint32_t length, AesKey& key) {
   if (blob == nullptr || length != kKeyBlobSize) {
     return false;
   }
-  if (blob[0] != kPlainTextKeyBlob || blob[1] != kCurBlobVersion ||
-      blob[2] != 0 || blob[3] != 0 || getLe32(&blob[4]) != kAlgAes128 ||
-      getLe32(&blob[8]) != kAesKeySize) {
+  if (blob[0] != kPlainTextKeyBlob || blob[1] != kCurBlobVersion || blob[2] != 0 || blob[3] != 0 ||
+      getLe32(&blob[4]) != kAlgAes128 || getLe32(&blob[8]) != kAesKeySize) {
     return false;
   }
   for (std::size_t i = 0; i < kAesKeySize; ++i) {

@@ -8,9 +8,9 @@
 #include <array>
 #include <cstdint>
 
-constexpr std::uint8_t kPlainTextKeyBlob = 0x8;    // PLAINTEXTKEYBLOB
-constexpr std::uint8_t kCurBlobVersion = 2;        // CUR_BLOB_VERSION
-constexpr std::uint32_t kAlgAes128 = 0x0000660e;   // CALG_AES_128
+constexpr std::uint8_t kPlainTextKeyBlob = 0x8;   // PLAINTEXTKEYBLOB
+constexpr std::uint8_t kCurBlobVersion = 2;       // CUR_BLOB_VERSION
+constexpr std::uint32_t kAlgAes128 = 0x0000660e;  // CALG_AES_128
 constexpr std::size_t kKeyBlobSize = 8 + 4 + kAesKeySize;
 
 using KeyBlob = std::array<std::uint8_t, kKeyBlobSize>;

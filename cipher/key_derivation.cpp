@@ -19,15 +19,13 @@ void fail(const char* line, bool& result, StatusCode& status) {
 
 // Steps between acquisition and clean-up; returns at the first failure.
 void hashIntoKey(provider::ContextHandle hProv, provider::HashHandle& hHash,
-                 const std::string& passPhrase, AesKey& key, bool& result,
-                 StatusCode& status) {
+                 const std::string& passPhrase, AesKey& key, bool& result, StatusCode& status) {
   if (!provider::createSha256Hash(hProv, hHash)) {
     fail("CryptCreateHash error", result, status);
     return;
   }
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(passPhrase.data());
-  if (!provider::hashData(hHash, bytes,
-                          static_cast<std::uint32_t>(passPhrase.size()))) {
+  if (!provider::hashData(hHash, bytes, static_cast<std::uint32_t>(passPhrase.size()))) {
     fail("CryptHashData error", result, status);
     return;
   }

@@ -7,10 +7,8 @@
 
 namespace {
 
-bool setWord(provider::KeyHandle key, provider::KeyParam param,
-             std::uint32_t value) {
-  return provider::setKeyParam(key, param,
-                               reinterpret_cast<const std::uint8_t*>(&value));
+bool setWord(provider::KeyHandle key, provider::KeyParam param, std::uint32_t value) {
+  return provider::setKeyParam(key, param, reinterpret_cast<const std::uint8_t*>(&value));
 }
 
 }  // namespace
@@ -23,8 +21,7 @@ InitVector makeInitVector() {
   return iv;
 }
 
-bool importAesKey(const AesKey& key, CipherHandles& handles,
-                  StatusCode& status) {
+bool importAesKey(const AesKey& key, CipherHandles& handles, StatusCode& status) {
   status = STATUS_OK;
   if (!acquireProviderContext(handles.hProv)) {
     std::cerr << "CryptAcquireContext error" << std::endl;
@@ -33,9 +30,8 @@ bool importAesKey(const AesKey& key, CipherHandles& handles,
   }
 
   KeyBlob blob = buildKeyBlob(key);
-  const bool imported =
-      provider::importKey(handles.hProv, blob.data(),
-                          static_cast<std::uint32_t>(blob.size()), handles.hKey);
+  const bool imported = provider::importKey(handles.hProv, blob.data(),
+                                            static_cast<std::uint32_t>(blob.size()), handles.hKey);
   secureWipe(blob.data(), blob.size());
   if (!imported) {
     status = STATUS_CRYPTO_ERROR;
@@ -45,8 +41,7 @@ bool importAesKey(const AesKey& key, CipherHandles& handles,
   const InitVector iv = makeInitVector();
   if (!setWord(handles.hKey, provider::KeyParam::mode, provider::kModeCbc) ||
       !provider::setKeyParam(handles.hKey, provider::KeyParam::iv, iv.data()) ||
-      !setWord(handles.hKey, provider::KeyParam::padding,
-               provider::kPaddingPkcs5)) {
+      !setWord(handles.hKey, provider::KeyParam::padding, provider::kPaddingPkcs5)) {
     status = STATUS_CRYPTO_ERROR;
     return false;
   }

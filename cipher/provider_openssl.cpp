@@ -66,8 +66,7 @@ bool readWord(const std::uint8_t* data, std::uint32_t& value) {
 
 // One-shot in-place transform. EVP allows the output to be the input
 // exactly; the caller has already checked that the result fits.
-bool runCipher(const Key& key, bool forEncryption, std::uint8_t* data,
-               std::uint32_t& dataLength) {
+bool runCipher(const Key& key, bool forEncryption, std::uint8_t* data, std::uint32_t& dataLength) {
   // EVP counts in int; keep room for the padding block.
   if (dataLength > static_cast<std::uint32_t>(INT_MAX) - kBlockSize) {
     return false;
@@ -79,11 +78,9 @@ bool runCipher(const Key& key, bool forEncryption, std::uint8_t* data,
   int updated = 0;
   int finalised = 0;
   const bool ok =
-      EVP_CipherInit_ex2(ctx, key.cipher, key.bytes, key.iv,
-                         forEncryption ? 1 : 0, nullptr) == 1 &&
+      EVP_CipherInit_ex2(ctx, key.cipher, key.bytes, key.iv, forEncryption ? 1 : 0, nullptr) == 1 &&
       EVP_CIPHER_CTX_set_padding(ctx, 1) == 1 &&
-      EVP_CipherUpdate(ctx, data, &updated, data,
-                       static_cast<int>(dataLength)) == 1 &&
+      EVP_CipherUpdate(ctx, data, &updated, data, static_cast<int>(dataLength)) == 1 &&
       EVP_CipherFinal_ex(ctx, data + updated, &finalised) == 1;
   EVP_CIPHER_CTX_free(ctx);  // also clears the key schedule
   if (ok) {
@@ -130,8 +127,7 @@ bool createSha256Hash(ContextHandle context, HashHandle& hash) {
   }
   created->ctx = EVP_MD_CTX_new();
   if (created->ctx == nullptr ||
-      EVP_DigestInit_ex2(created->ctx, from<Context>(context)->sha256,
-                         nullptr) != 1) {
+      EVP_DigestInit_ex2(created->ctx, from<Context>(context)->sha256, nullptr) != 1) {
     EVP_MD_CTX_free(created->ctx);
     delete created;
     return false;
@@ -163,8 +159,7 @@ bool getHashValue(HashHandle hash, std::uint8_t* buffer, std::uint32_t& length) 
   // The first read closes the hash; later reads give the same value.
   if (!state->finished) {
     unsigned int written = 0;
-    if (EVP_DigestFinal_ex(state->ctx, state->digest, &written) != 1 ||
-        written != kDigestSize) {
+    if (EVP_DigestFinal_ex(state->ctx, state->digest, &written) != 1 || written != kDigestSize) {
       return false;
     }
     state->finished = true;
@@ -185,8 +180,8 @@ bool destroyHash(HashHandle hash) {
   return true;
 }
 
-bool importKey(ContextHandle context, const std::uint8_t* blob,
-               std::uint32_t blobLength, KeyHandle& key) {
+bool importKey(ContextHandle context, const std::uint8_t* blob, std::uint32_t blobLength,
+               KeyHandle& key) {
   AesKey material{};
   if (context == 0 || !parseKeyBlob(blob, blobLength, material)) {
     return false;
@@ -232,12 +227,11 @@ bool setKeyParam(KeyHandle key, KeyParam param, const std::uint8_t* data) {
   return false;
 }
 
-bool encrypt(KeyHandle key, bool final, std::uint8_t* data,
-             std::uint32_t& dataLength, std::uint32_t bufferLength) {
+bool encrypt(KeyHandle key, bool final, std::uint8_t* data, std::uint32_t& dataLength,
+             std::uint32_t bufferLength) {
   const Key* state = from<Key>(key);
   // Only whole messages: every call is one complete chain.
-  if (state == nullptr || !final || data == nullptr ||
-      dataLength > bufferLength) {
+  if (state == nullptr || !final || data == nullptr || dataLength > bufferLength) {
     return false;
   }
   const std::uint64_t padded =
@@ -248,8 +242,7 @@ bool encrypt(KeyHandle key, bool final, std::uint8_t* data,
   return runCipher(*state, true, data, dataLength);
 }
 
-bool decrypt(KeyHandle key, bool final, std::uint8_t* data,
-             std::uint32_t& dataLength) {
+bool decrypt(KeyHandle key, bool final, std::uint8_t* data, std::uint32_t& dataLength) {
   const Key* state = from<Key>(key);
   if (state == nullptr || !final || data == nullptr || dataLength == 0 ||
       dataLength % kBlockSize != 0) {

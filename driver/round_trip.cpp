@@ -29,8 +29,7 @@ void runRoundTrip(const AesKey& key, StatusCode& status, bool& testOk) {
   std::uint32_t cryptLen = 0;
   std::uint32_t decryptedLen = 0;
 
-  if (!encryptData(testVector, testLen, key, cryptData.get(), kCryptCapacity,
-                   cryptLen, status)) {
+  if (!encryptData(testVector, testLen, key, cryptData.get(), kCryptCapacity, cryptLen, status)) {
     fail("[ERROR] encryptData() is fail.", testOk);
   } else {
     dumpBytes(kKeyLabel, key.data(), static_cast<std::uint32_t>(key.size()));
@@ -40,16 +39,15 @@ void runRoundTrip(const AesKey& key, StatusCode& status, bool& testOk) {
 
     std::cout << "[Decrypt]" << std::endl;
     decryptedData.reset(new std::uint8_t[cryptLen]);
-    if (!decryptData(cryptData.get(), cryptLen, key, decryptedData.get(),
-                     cryptLen, decryptedLen, status)) {
+    if (!decryptData(cryptData.get(), cryptLen, key, decryptedData.get(), cryptLen, decryptedLen,
+                     status)) {
       fail("[ERROR] decryptData() is fail.", testOk);
     } else {
       dumpBytes(kKeyLabel, key.data(), static_cast<std::uint32_t>(key.size()));
       dumpBytes(kCryptLabel, cryptData.get(), cryptLen);
       dumpBytes(kRawLabel, decryptedData.get(), decryptedLen);
       // Both calls succeeding is not enough: the bytes must come back.
-      if (decryptedLen != testLen ||
-          std::memcmp(decryptedData.get(), testVector, testLen) != 0) {
+      if (decryptedLen != testLen || std::memcmp(decryptedData.get(), testVector, testLen) != 0) {
         fail("[ERROR] Raw data and decrypted data are different.", testOk);
       }
       std::cout << std::endl;

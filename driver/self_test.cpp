@@ -24,8 +24,8 @@ int runSelfTest() {
     configured = loadPassPhrase(fileName);
   } catch (const boost::property_tree::xml_parser::xml_parser_error&) {
     // Missing, unreadable and malformed files look alike to the operator.
-    std::cerr << "[ERROR] Cannnot open file \"" << fileName << "\"" << "."
-              << std::endl;
+    std::cerr << "[ERROR] Cannnot open file \"" << fileName << "\""
+              << "." << std::endl;
     testOk = false;
     opened = false;
   }
@@ -37,8 +37,7 @@ int runSelfTest() {
   } else if (opened) {
     passPhrase = *configured;
     secureWipe(*configured);
-    std::cout << "Pass fraise : \"" << passPhrase << "\"" << std::endl
-              << std::endl;
+    std::cout << "Pass fraise : \"" << passPhrase << "\"" << std::endl << std::endl;
 
     status = STATUS_OK;
     if (!createAesKey(passPhrase, key, status)) {

@@ -46,9 +46,7 @@ std::uintptr_t hand() {
   return handle;
 }
 
-bool release(std::uintptr_t handle) {
-  return state().held.erase(handle) == 1;
-}
+bool release(std::uintptr_t handle) { return state().held.erase(handle) == 1; }
 
 }  // namespace
 
