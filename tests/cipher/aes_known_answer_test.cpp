@@ -38,13 +38,13 @@ class ProviderKey {
     const KeyBlob blob = buildKeyBlob(key);
     const std::uint32_t mode = provider::kModeCbc;
     const std::uint32_t padding = provider::kPaddingPkcs5;
-    ok_ = provider::importKey(context_, blob.data(), static_cast<std::uint32_t>(blob.size()),
-                              key_) &&
-          provider::setKeyParam(key_, provider::KeyParam::mode,
-                                reinterpret_cast<const std::uint8_t*>(&mode)) &&
-          provider::setKeyParam(key_, provider::KeyParam::iv, iv.data()) &&
-          provider::setKeyParam(key_, provider::KeyParam::padding,
-                                reinterpret_cast<const std::uint8_t*>(&padding));
+    ok_ =
+        provider::importKey(context_, blob.data(), static_cast<std::uint32_t>(blob.size()), key_) &&
+        provider::setKeyParam(key_, provider::KeyParam::mode,
+                              reinterpret_cast<const std::uint8_t*>(&mode)) &&
+        provider::setKeyParam(key_, provider::KeyParam::iv, iv.data()) &&
+        provider::setKeyParam(key_, provider::KeyParam::padding,
+                              reinterpret_cast<const std::uint8_t*>(&padding));
     EXPECT_TRUE(ok_) << "key set-up failed";
   }
   ~ProviderKey() {

@@ -105,25 +105,24 @@ TEST_F(BufferCipherFake, ArgumentFailuresPrintEveryLineInOrderAndCallNoProvider)
     Lines lines;
   };
   // For encryptData the input is rawData, for decryptData it is cryptData.
+  // clang-format off
   const std::vector<Case> cases = {
-      {"cryptData missing", Op::encrypt, true, false, 4, 16, {cryptMissing}},
-      {"rawData missing", Op::encrypt, false, true, 4, 16, {rawMissing}},
-      {"both missing", Op::encrypt, false, false, 4, 16, {cryptMissing, rawMissing}},
-      {"capacity one below rawLen", Op::encrypt, true, true, 16, 15, {cryptShort}},
-      {"capacity 0 for 1 byte", Op::encrypt, true, true, 1, 0, {cryptShort}},
-      {"capacity short, rawData missing", Op::encrypt, false, true, 16, 15,
-       {cryptShort, rawMissing}},
-      {"capacity short, both missing", Op::encrypt, false, false, 16, 15,
-       {cryptShort, cryptMissing, rawMissing}},
-      {"cryptData missing", Op::decrypt, false, true, 16, 16, {cryptMissing}},
-      {"rawData missing", Op::decrypt, true, false, 16, 16, {rawMissing}},
-      {"both missing", Op::decrypt, false, false, 16, 16, {cryptMissing, rawMissing}},
-      {"capacity one below cryptLen", Op::decrypt, true, true, 16, 15, {rawShort}},
-      {"capacity short, cryptData missing", Op::decrypt, false, true, 32, 31,
-       {rawShort, cryptMissing}},
-      {"capacity short, both missing", Op::decrypt, false, false, 16, 15,
-       {rawShort, cryptMissing, rawMissing}},
+      //                                                 in     out    inLen cap
+      {"cryptData missing",                 Op::encrypt, true,  false, 4,  16, {cryptMissing}},
+      {"rawData missing",                   Op::encrypt, false, true,  4,  16, {rawMissing}},
+      {"both missing",                      Op::encrypt, false, false, 4,  16, {cryptMissing, rawMissing}},
+      {"capacity one below rawLen",         Op::encrypt, true,  true,  16, 15, {cryptShort}},
+      {"capacity 0 for 1 byte",             Op::encrypt, true,  true,  1,  0,  {cryptShort}},
+      {"capacity short, rawData missing",   Op::encrypt, false, true,  16, 15, {cryptShort, rawMissing}},
+      {"capacity short, both missing",      Op::encrypt, false, false, 16, 15, {cryptShort, cryptMissing, rawMissing}},
+      {"cryptData missing",                 Op::decrypt, false, true,  16, 16, {cryptMissing}},
+      {"rawData missing",                   Op::decrypt, true,  false, 16, 16, {rawMissing}},
+      {"both missing",                      Op::decrypt, false, false, 16, 16, {cryptMissing, rawMissing}},
+      {"capacity one below cryptLen",       Op::decrypt, true,  true,  16, 15, {rawShort}},
+      {"capacity short, cryptData missing", Op::decrypt, false, true,  32, 31, {rawShort, cryptMissing}},
+      {"capacity short, both missing",      Op::decrypt, false, false, 16, 15, {rawShort, cryptMissing, rawMissing}},
   };
+  // clang-format on
 
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(nameOf(c.op)) + ": " + c.name);
@@ -244,8 +243,8 @@ TEST_F(BufferCipherFake, EachProviderFailureSetsCryptoErrorAndStillReleasesKeyTh
 
     const Bytes in = inputFor(op);
     GuardedBuffer clean(kCapacity, kFill);
-    const Outcome reference = call(op, in.data(), static_cast<std::uint32_t>(in.size()),
-                                   clean.data(), kCapacity);
+    const Outcome reference =
+        call(op, in.data(), static_cast<std::uint32_t>(in.size()), clean.data(), kCapacity);
     ASSERT_TRUE(reference.ok) << nameOf(op);
 
     for (const Case& c : cases) {
@@ -364,19 +363,18 @@ TEST_F(BufferCipherFake, OutputCapacityEqualToTheInputIsAcceptedOneByteLessIsRef
   const std::string rawShort = "[ERROR] rawData output memory is not enough.";
   // With capacity equal to rawLen the argument test passes; the padded
   // ciphertext still does not fit, which the cipher call reports.
+  const Lines release = {"destroyKey", "releaseContext"};
+  // clang-format off
   const std::vector<Case> cases = {
-      {"16 bytes into 16", Op::encrypt, plain16, 16, false, STATUS_CRYPTO_ERROR, {},
-       kImport + Lines{"encrypt(16/16)", "destroyKey", "releaseContext"}},
-      {"0 bytes into 0", Op::encrypt, {}, 0, false, STATUS_CRYPTO_ERROR, {},
-       kImport + Lines{"encrypt(0/0)", "destroyKey", "releaseContext"}},
-      {"16 bytes into 15", Op::encrypt, plain16, 15, false, STATUS_BAD_ARGUMENT, {cryptShort}, {}},
-      {"16 bytes into 16", Op::decrypt, cipher16, 16, true, STATUS_OK, {},
-       kImport + Lines{"decrypt(16)", "destroyKey", "releaseContext"}},
-      {"32 bytes into 32", Op::decrypt, cipher32, 32, true, STATUS_OK, {},
-       kImport + Lines{"decrypt(32)", "destroyKey", "releaseContext"}},
-      {"16 bytes into 15", Op::decrypt, cipher16, 15, false, STATUS_BAD_ARGUMENT, {rawShort}, {}},
-      {"32 bytes into 31", Op::decrypt, cipher32, 31, false, STATUS_BAD_ARGUMENT, {rawShort}, {}},
+      {"16 bytes into 16", Op::encrypt, plain16,  16, false, STATUS_CRYPTO_ERROR, {},           kImport + Lines{"encrypt(16/16)"} + release},
+      {"0 bytes into 0",   Op::encrypt, {},       0,  false, STATUS_CRYPTO_ERROR, {},           kImport + Lines{"encrypt(0/0)"} + release},
+      {"16 bytes into 15", Op::encrypt, plain16,  15, false, STATUS_BAD_ARGUMENT, {cryptShort}, {}},
+      {"16 bytes into 16", Op::decrypt, cipher16, 16, true,  STATUS_OK,           {},           kImport + Lines{"decrypt(16)"} + release},
+      {"32 bytes into 32", Op::decrypt, cipher32, 32, true,  STATUS_OK,           {},           kImport + Lines{"decrypt(32)"} + release},
+      {"16 bytes into 15", Op::decrypt, cipher16, 15, false, STATUS_BAD_ARGUMENT, {rawShort},   {}},
+      {"32 bytes into 31", Op::decrypt, cipher32, 31, false, STATUS_BAD_ARGUMENT, {rawShort},   {}},
   };
+  // clang-format on
 
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(nameOf(c.op)) + ": " + c.name);

@@ -159,6 +159,8 @@ TEST(BufferCipherOnTheBackend, FailedCipherCallPrintsNothingAndLeavesLengthZero)
     Bytes in;
     std::uint32_t capacity;
   };
+  Bytes sixteenWithA0f(16, 0x10);
+  sixteenWithA0f[0] = 0x0f;
   const std::vector<Case> cases = {
       {"16 bytes into 16: no room for the padding block", Op::encrypt, patterned(16), 16},
       {"31 bytes into 31", Op::encrypt, patterned(31), 31},
@@ -169,13 +171,7 @@ TEST(BufferCipherOnTheBackend, FailedCipherCallPrintsNothingAndLeavesLengthZero)
       {"padding byte 11, more than a block", Op::decrypt, cutAfter(blockEndingIn({0x11})), 32},
       {"padding 04 with a 05 among its bytes", Op::decrypt,
        cutAfter(blockEndingIn({0x05, 0x04, 0x04, 0x04})), 32},
-      {"padding 10 with a 0f among its bytes", Op::decrypt,
-       cutAfter([] {
-         Bytes block(16, 0x10);
-         block[0] = 0x0f;
-         return block;
-       }()),
-       32},
+      {"padding 10 with a 0f among its bytes", Op::decrypt, cutAfter(sixteenWithA0f), 32},
   };
 
   for (const Case& c : cases) {
@@ -202,8 +198,8 @@ TEST(BufferCipherOnTheBackend, OutputCapacityBelowTheInputIsRefusedBeforeAnyCopy
     Op op;
     Bytes in;
     std::uint32_t capacity;
-    Lines lines;          // empty: accepted
-    std::uint32_t length; // when accepted
+    Lines lines;           // empty: accepted
+    std::uint32_t length;  // when accepted
   };
   const std::vector<Case> cases = {
       {"decrypt 16 into 16", Op::decrypt, cipher16, 16, {}, 4},

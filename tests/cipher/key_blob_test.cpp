@@ -96,8 +96,8 @@ TEST(KeyBlob, ParseRefusesAnyChangedHeaderByteButNoChangedKeyByte) {
 TEST(KeyBlob, ParseRefusesAWrongLengthOrNoBlob) {
   // Each blob is exactly as long as it claims, so a read past it is a
   // memory error under the sanitizers and valgrind.
-  for (const std::size_t length : {std::size_t{0}, std::size_t{12}, kKeyBlobSize - 1,
-                                   kKeyBlobSize + 1, std::size_t{40}}) {
+  for (const std::size_t length :
+       {std::size_t{0}, std::size_t{12}, kKeyBlobSize - 1, kKeyBlobSize + 1, std::size_t{40}}) {
     SCOPED_TRACE("length " + std::to_string(length));
     Bytes blob = validBlob();
     blob.resize(length, 0x00);

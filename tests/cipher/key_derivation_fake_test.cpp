@@ -232,7 +232,8 @@ TEST_F(CreateAesKeyFake, HashesExactlyThePassPhraseBytesInOneCall) {
       {"embedded NUL", std::string("pass\0phrase", 11)},
       {"UTF-8 bytes above 0x7f", "\xc3\xa9t\xc3\xa9"},
       {"Latin-1 bytes above 0x7f", "\xe9t\xe9"},
-      {"all byte values", [] {
+      {"all byte values",
+       [] {
          std::string all;
          for (int b = 0; b < 256; ++b) {
            all += static_cast<char>(b);

@@ -10,7 +10,8 @@
 namespace {
 
 TEST(SecureWipe, ClearsEveryByteOfTheRangeAndNothingAround) {
-  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{28}, std::size_t{33}}) {
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{1}, std::size_t{28}, std::size_t{33}}) {
     SCOPED_TRACE("size " + std::to_string(size));
     test_support::GuardedBuffer buffer(size, 0xcc);
 

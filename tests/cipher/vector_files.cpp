@@ -95,7 +95,7 @@ class JsonScanner {
       const auto stop = text_.find_first_of(" \t\r\n,}]:", pos_);
       token.text = text_.substr(pos_, stop - pos_);
       token.kind = (c == '-' || std::isdigit(static_cast<unsigned char>(c)) != 0) ? Kind::number
-                                                                                   : Kind::literal;
+                                                                                  : Kind::literal;
       pos_ = stop == std::string::npos ? text_.size() : stop;
     }
     return token;
@@ -195,12 +195,11 @@ WycheproofFile readWycheproof(const std::string& path) {
   int caseDepth = -1;  // depth of the object being read as a case, -1 outside one
   int keySize = 0;
   WycheproofCase current;
-  std::string name;     // the member whose value comes next
+  std::string name;  // the member whose value comes next
   bool named = false;
   JsonScanner::Token previous;
 
-  for (JsonScanner::Token token = scanner.next(); token.kind != Kind::end;
-       token = scanner.next()) {
+  for (JsonScanner::Token token = scanner.next(); token.kind != Kind::end; token = scanner.next()) {
     if (token.kind == Kind::bad) {
       ADD_FAILURE() << path << ": string this reader cannot take";
       break;
