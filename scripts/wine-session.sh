@@ -25,16 +25,23 @@ case "$action" in
     # A server left over from an interrupted run would keep stale state.
     "$wineserver" -k 2>/dev/null || true
     "$wineserver" -w
-    "$wineserver" -p
+    # The server and the services that wine starts outlive this script;
+    # they must not hold its output open, or a caller that waits for the
+    # end of that output (CTest does) waits for them.
+    log=$WINEPREFIX/session.log
+    "$wineserver" -p </dev/null >"$log" 2>&1
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
-      # A first boot chatters about directories it is about to create.
-      if ! "$wine" wineboot --init >"$WINEPREFIX/wineboot.log" 2>&1; then
-        cat "$WINEPREFIX/wineboot.log" >&2
+      # A first boot is slow and chatters about directories it creates.
+      if ! "$wine" wineboot --init </dev/null >>"$log" 2>&1; then
+        cat "$log" >&2
         exit 1
       fi
     fi
-    # Waits until wineboot's own start-up work is done.
-    "$wine" cmd /c exit 0
+    # Returns once the prefix's services are up.
+    if ! "$wine" cmd /c exit 0 </dev/null >>"$log" 2>&1; then
+      cat "$log" >&2
+      exit 1
+    fi
     ;;
   stop)
     "$wineserver" -k 2>/dev/null || true
