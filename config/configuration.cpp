@@ -1,5 +1,7 @@
 #include "config/configuration.h"
 
+#include "config/nesting_guard.h"
+
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
 
@@ -15,6 +17,7 @@ boost::optional<std::string> loadPassPhrase(const std::string& fileName) {
   if (std::filesystem::is_directory(fileName, ignored)) {
     throw boost::property_tree::xml_parser::xml_parser_error("cannot open file", fileName, 0);
   }
+  checkFileNestingDepth(fileName);
   boost::property_tree::ptree tree;
   // Flags 0 and an untouched locale: bytes reach the tree as stored.
   boost::property_tree::read_xml(fileName, tree, 0, std::locale());

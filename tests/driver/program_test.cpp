@@ -129,12 +129,26 @@ struct PathCase {
   int exitStatus;
 };
 
+// Deep enough to overflow the stack of a recursive XML reader.
+std::string deeplyNested() {
+  std::string nested;
+  for (int i = 0; i < 30000; ++i) {
+    nested += "<a>";
+  }
+  for (int i = 0; i < 30000; ++i) {
+    nested += "</a>";
+  }
+  return nested;
+}
+
 std::vector<PathCase> pathCases() {
   return {
       {"configuration file missing", Setup::noFile, "", openFailure(), 1},
       {"configuration file not well-formed", Setup::file,
        "<Documents>\n  <DataFormat>\n    <Encryption PassFraise=\"x\"/>\n", openFailure(), 1},
       {"configuration.xml is a directory", Setup::directory, "", openFailure(), 1},
+      {"configuration nested thousands of levels deep", Setup::file, deeplyNested(), openFailure(),
+       1},
       {"pass-phrase attribute missing", Setup::file, configurationWith("Other=\"x\""),
        Transcript(kLineEnd)
            .err("[ERROR] \"Documents.DataFormat.Encryption.<xmlattr>.PassFraise\" is nothing.")
