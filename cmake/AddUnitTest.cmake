@@ -1,4 +1,21 @@
-find_package(GTest REQUIRED)
+# GoogleTest for the target: the installed package on a native build, built
+# from source when cross-compiling (the host's libraries do not fit).
+if(CMAKE_CROSSCOMPILING)
+  set(AES_SELFTEST_GTEST_SOURCE_DIR "/usr/src/googletest" CACHE PATH
+    "GoogleTest sources built for the target when cross-compiling")
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory("${AES_SELFTEST_GTEST_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+else()
+  find_package(GTest REQUIRED)
+endif()
+
+# aes_selftest_uses_wine(TEST...)
+# Tests that start Windows programs under wine need its session to be up.
+function(aes_selftest_uses_wine)
+  if(AES_SELFTEST_WINE_PREFIX)
+    set_tests_properties(${ARGN} PROPERTIES FIXTURES_REQUIRED wine_session)
+  endif()
+endfunction()
 
 # aes_selftest_add_test(NAME SOURCES src... [LIBRARIES lib...])
 # One GoogleTest executable, registered with CTest under NAME. TESTDATA_DIR
@@ -12,4 +29,5 @@ function(aes_selftest_add_test name)
     TESTDATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   aes_selftest_set_warnings(${name})
   add_test(NAME ${name} COMMAND ${name})
+  aes_selftest_uses_wine(${name})
 endfunction()

@@ -8,7 +8,7 @@ for group in "$@"; do
   case "$group" in
     run) packages+=(g++ make cmake libboost-dev libssl-dev) ;;
     test) packages+=(g++ make cmake libboost-dev libssl-dev libgtest-dev libgmock-dev openssl) ;;
-    windows) packages+=(mingw-w64 wine64 googletest libboost-dev) ;;
+    windows) packages+=(cmake make g++-mingw-w64-x86-64-posix wine wine64 googletest libboost-dev) ;;
     hardening) packages+=(clang libclang-rt-14-dev clang-format clang-tidy valgrind libbenchmark-dev hyperfine) ;;
     *) echo "unknown package group: $group" >&2; exit 2 ;;
   esac

@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite.
+# Builds and runs the whole test suite: the Linux build, then the Windows
+# build under wine (its CTest fixture keeps one wine server up for the
+# run), then the comparison of both programs' answers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh test
+scripts/install-deps.sh test windows
 jobs=$(nproc)
 
 echo "== Linux build (OpenSSL backend)"
 cmake --preset linux
 cmake --build --preset linux -j"$jobs"
 ctest --preset linux -j"$jobs"
+
+echo "== Windows build (CryptoAPI backend, mingw-w64, tests under wine)"
+cmake --preset windows
+cmake --build --preset windows -j"$jobs"
+ctest --preset windows -j"$jobs"
+
+echo "== Same answers from both backends"
+scripts/compare-backends.sh

@@ -1,0 +1,115 @@
+// Provider backend over the Windows CryptoAPI (advapi32) and its
+// "Microsoft Enhanced RSA and AES Cryptographic Provider". Each function is
+// one CryptoAPI call; the handles are the CryptoAPI's own.
+#include "cipher/crypto_provider.h"
+
+#include "cipher/key_blob.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// windows.h first: wincrypt.h relies on its types.
+#include <wincrypt.h>
+
+namespace provider {
+
+// The layer above speaks in the CryptoAPI's numbers; they are passed on
+// unchanged, so they must be the platform's.
+static_assert(sizeof(ContextHandle) == sizeof(HCRYPTPROV), "context handle width");
+static_assert(sizeof(HashHandle) == sizeof(HCRYPTHASH), "hash handle width");
+static_assert(sizeof(KeyHandle) == sizeof(HCRYPTKEY), "key handle width");
+static_assert(sizeof(std::uint32_t) == sizeof(DWORD), "length width");
+static_assert(kAcquireDefault == 0, "default acquisition flags");
+static_assert(kAcquireNewKeySet == CRYPT_NEWKEYSET, "CRYPT_NEWKEYSET");
+static_assert(static_cast<DWORD>(KeyParam::iv) == KP_IV, "KP_IV");
+static_assert(static_cast<DWORD>(KeyParam::padding) == KP_PADDING, "KP_PADDING");
+static_assert(static_cast<DWORD>(KeyParam::mode) == KP_MODE, "KP_MODE");
+static_assert(kModeCbc == CRYPT_MODE_CBC, "CRYPT_MODE_CBC");
+static_assert(kPaddingPkcs5 == PKCS5_PADDING, "PKCS5_PADDING");
+static_assert(kPlainTextKeyBlob == PLAINTEXTKEYBLOB, "PLAINTEXTKEYBLOB");
+static_assert(kCurBlobVersion == CUR_BLOB_VERSION, "CUR_BLOB_VERSION");
+static_assert(kAlgAes128 == CALG_AES_128, "CALG_AES_128");
+static_assert(kKeyBlobSize == sizeof(BLOBHEADER) + sizeof(DWORD) + kAesKeySize,
+              "PLAINTEXTKEYBLOB size for AES-128");
+
+bool acquireContext(ContextHandle& context, std::uint32_t flags) {
+  HCRYPTPROV handle = 0;
+  if (!CryptAcquireContextA(&handle, nullptr, MS_ENH_RSA_AES_PROV_A, PROV_RSA_AES, flags)) {
+    return false;
+  }
+  context = handle;
+  return true;
+}
+
+bool releaseContext(ContextHandle context) { return CryptReleaseContext(context, 0) != FALSE; }
+
+bool createSha256Hash(ContextHandle context, HashHandle& hash) {
+  HCRYPTHASH handle = 0;
+  if (!CryptCreateHash(context, CALG_SHA_256, 0, 0, &handle)) {
+    return false;
+  }
+  hash = handle;
+  return true;
+}
+
+bool hashData(HashHandle hash, const std::uint8_t* data, std::uint32_t length) {
+  return CryptHashData(hash, data, length, 0) != FALSE;
+}
+
+bool getHashValue(HashHandle hash, std::uint8_t* buffer, std::uint32_t& length) {
+  DWORD size = length;
+  if (!CryptGetHashParam(hash, HP_HASHVAL, buffer, &size, 0)) {
+    return false;
+  }
+  length = size;
+  return true;
+}
+
+bool destroyHash(HashHandle hash) { return CryptDestroyHash(hash) != FALSE; }
+
+bool importKey(ContextHandle context, const std::uint8_t* blob, std::uint32_t blobLength,
+               KeyHandle& key) {
+  HCRYPTKEY handle = 0;
+  if (!CryptImportKey(context, blob, blobLength, 0, 0, &handle)) {
+    return false;
+  }
+  key = handle;
+  return true;
+}
+
+bool setKeyParam(KeyHandle key, KeyParam param, const std::uint8_t* data) {
+  return CryptSetKeyParam(key, static_cast<DWORD>(param), data, 0) != FALSE;
+}
+
+bool encrypt(KeyHandle key, bool final, std::uint8_t* data, std::uint32_t& dataLength,
+             std::uint32_t bufferLength) {
+  DWORD length = dataLength;
+  if (!CryptEncrypt(key, 0, final ? TRUE : FALSE, 0, data, &length, bufferLength)) {
+    return false;
+  }
+  dataLength = length;
+  return true;
+}
+
+bool decrypt(KeyHandle key, bool final, std::uint8_t* data, std::uint32_t& dataLength) {
+  // An empty final block has no padding to verify. Refused here because
+  // wine's rsaenh reads the byte at data[length - 1] for it and faults.
+  if (final && dataLength == 0) {
+    SetLastError(static_cast<DWORD>(NTE_BAD_DATA));
+    return false;
+  }
+  DWORD length = dataLength;
+  if (!CryptDecrypt(key, 0, final ? TRUE : FALSE, 0, data, &length)) {
+    return false;
+  }
+  dataLength = length;
+  return true;
+}
+
+bool destroyKey(KeyHandle key) { return CryptDestroyKey(key) != FALSE; }
+
+}  // namespace provider

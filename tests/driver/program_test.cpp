@@ -1,0 +1,267 @@
+// The built program run as a process, as an operator would run it, with its
+// console redirected to files in a fresh working directory.
+#include "tests/driver/transcript.h"
+#include "tests/support/scratch_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+namespace {
+
+using testing_support::ScratchDirectory;
+using testing_support::Transcript;
+using testing_support::WorkingDirectory;
+
+// What a line end becomes in a redirected console stream.
+#ifdef _WIN32
+const char kLineEnd[] = "\r\n";
+#else
+const char kLineEnd[] = "\n";
+#endif
+
+const char kPrompt[] = "HIT [enter] KEY !! ";
+// Made absolute once, before any test changes directory: a cross build may
+// hand in a path without a drive, which then means the starting drive.
+const std::filesystem::path kProgram = std::filesystem::absolute(AES_SELFTEST_EXE);
+const char kIv[] = "000102030405060708090a0b0c0d0e0f";
+
+// std::system runs `command` through sh or cmd; both read the redirections
+// <, >, 2> and 2>&1 alike. Returns the exit status of the command.
+int runCommand(const std::string& command) {
+#ifdef _WIN32
+  // cmd /c drops the first and the last quotation mark of the line, so the
+  // whole line is quoted once more.
+  return std::system(("\"" + command + "\"").c_str());
+#else
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+}
+
+std::string quoted(const std::filesystem::path& path) {
+  return "\"" + std::filesystem::path(path).make_preferred().string() + "\"";
+}
+
+struct ProgramRun {
+  int exitStatus = -1;
+  std::string out;
+  std::string err;
+  std::string merged;  // both streams in one file, when asked for
+};
+
+// Runs the program in `dir` with standard input from a file holding
+// `input`; standard output and standard error go to two files, or to one.
+ProgramRun runProgram(const ScratchDirectory& dir, const std::string& input, bool merge) {
+  dir.write("stdin.txt", input);
+  const std::string program = quoted(kProgram);
+  ProgramRun run;
+  const WorkingDirectory cwd(dir.path());
+  if (merge) {
+    run.exitStatus = runCommand(program + " <stdin.txt >merged.txt 2>&1");
+    run.merged = dir.read("merged.txt");
+  } else {
+    run.exitStatus = runCommand(program + " <stdin.txt >stdout.txt 2>stderr.txt");
+    run.out = dir.read("stdout.txt");
+    run.err = dir.read("stderr.txt");
+  }
+  return run;
+}
+
+std::string readExample() {
+  std::ifstream stream(AES_SELFTEST_EXAMPLE_CONFIG, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+std::string configurationWith(const std::string& attribute) {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Documents>\n  <DataFormat>\n"
+         "    <Encryption " +
+         attribute + "/>\n  </DataFormat>\n</Documents>\n";
+}
+
+Transcript openFailure() {
+  Transcript t(kLineEnd);
+  return t.err("[ERROR] Cannnot open file \"configuration.xml\".")
+      .out("[Result] !!! NG !!!")
+      .outText(kPrompt);
+}
+
+Transcript goodRun(const std::string& passPhrase, const std::string& key,
+                   const std::string& crypt) {
+  const std::string keyLine = "Key         : " + key + " ";
+  const std::string rawLine = "Raw data    : 00 01 02 03 ";
+  const std::string cryptLine = "Crypt data  : " + crypt + " ";
+  Transcript t(kLineEnd);
+  return t.out("Pass fraise : \"" + passPhrase + "\"")
+      .out("")
+      .out("[Encrypt]")
+      .out(keyLine)
+      .out(rawLine)
+      .out(cryptLine)
+      .out("")
+      .out("[Decrypt]")
+      .out(keyLine)
+      .out(cryptLine)
+      .out(rawLine)
+      .out("")
+      .out("[Result] OK")
+      .outText(kPrompt);
+}
+
+enum class Setup { noFile, file, directory };
+
+struct PathCase {
+  const char* name;
+  Setup setup;
+  std::string configuration;
+  Transcript expected;
+  int exitStatus;
+};
+
+std::vector<PathCase> pathCases() {
+  return {
+      {"configuration file missing", Setup::noFile, "", openFailure(), 1},
+      {"configuration file not well-formed", Setup::file,
+       "<Documents>\n  <DataFormat>\n    <Encryption PassFraise=\"x\"/>\n", openFailure(), 1},
+      {"configuration.xml is a directory", Setup::directory, "", openFailure(), 1},
+      {"pass-phrase attribute missing", Setup::file, configurationWith("Other=\"x\""),
+       Transcript(kLineEnd)
+           .err("[ERROR] \"Documents.DataFormat.Encryption.<xmlattr>.PassFraise\" is nothing.")
+           .out("[Result] !!! NG !!!")
+           .outText(kPrompt),
+       1},
+      {"empty pass phrase", Setup::file, configurationWith("PassFraise=\"\""),
+       goodRun("", "e3 c4 98 1c 9a f4 99 b9 27 41 64 93 a4 99 78 b8",
+               "bb 31 70 80 94 02 3a cb 80 21 fd e4 97 90 8e 14"),
+       0},
+      {"pass phrase with leading and trailing blanks", Setup::file,
+       configurationWith("PassFraise=\"  padded phrase \""),
+       goodRun("  padded phrase ", "13 a0 40 ff 7d e4 8a d7 a7 ff a5 bc e4 e9 fb 8d",
+               "d9 ad 9e 5d ce 86 3a 6b 9f 2a cb a9 a9 87 3d 16"),
+       0},
+      // The example shipped with the program, byte for byte.
+      {"good run on the example configuration", Setup::file, readExample(),
+       goodRun("correct horse battery staple", "c4 cb be 9d bf d8 8c 2e db 3f e1 f4 d9 a7 d4 9a",
+               "ad 8d 04 78 2f 03 a1 ef 0b a3 d2 40 e8 64 17 74"),
+       0},
+  };
+}
+
+TEST(Program, ShowsEachPathOnTheConsoleAndExitsWithItsVerdict) {
+  ASSERT_FALSE(readExample().empty()) << AES_SELFTEST_EXAMPLE_CONFIG;
+  const std::vector<std::string> inputs = {"", "some typed text" + std::string(kLineEnd)};
+  for (const PathCase& c : pathCases()) {
+    SCOPED_TRACE(c.name);
+    const ScratchDirectory dir;
+    if (c.setup == Setup::file) {
+      dir.write("configuration.xml", c.configuration);
+    } else if (c.setup == Setup::directory) {
+      std::filesystem::create_directory(dir.path() / "configuration.xml");
+    }
+    // The input never changes what is shown or the exit status.
+    for (const std::string& input : inputs) {
+      SCOPED_TRACE(input.empty() ? "standard input empty" : "standard input a line of text");
+
+      const ProgramRun separate = runProgram(dir, input, false);
+      EXPECT_EQ(separate.out, c.expected.out());
+      EXPECT_EQ(separate.err, c.expected.err());
+      EXPECT_EQ(separate.exitStatus, c.exitStatus);
+
+      // Every line is flushed as it ends, so one file keeps the order.
+      const ProgramRun merged = runProgram(dir, input, true);
+      EXPECT_EQ(merged.merged, c.expected.merged());
+      EXPECT_EQ(merged.exitStatus, c.exitStatus);
+    }
+  }
+}
+
+// The hex digits of a dump line after its label, without the blanks.
+std::string dumpedHex(const std::string& out, const std::string& label) {
+  const std::size_t start = out.find(label);
+  if (start == std::string::npos) {
+    return std::string();
+  }
+  const std::size_t from = start + label.size();
+  const std::string line = out.substr(from, out.find('\n', from) - from);
+  std::string hex;
+  for (const char c : line) {
+    if (c != ' ' && c != '\r') {
+      hex += c;
+    }
+  }
+  return hex;
+}
+
+std::string toHex(const std::string& bytes) {
+  std::string hex;
+  char digits[3];
+  for (const char c : bytes) {
+    std::snprintf(digits, sizeof digits, "%02x",
+                  static_cast<unsigned>(static_cast<unsigned char>(c)));
+    hex += digits;
+  }
+  return hex;
+}
+
+// An independent check of the key derivation and the cipher: the openssl
+// tool, given the same pass phrase, must arrive at the printed key and
+// ciphertext.
+TEST(Program, KeyAndCiphertextAgreeWithTheOpensslTool) {
+  {
+    const ScratchDirectory probe;
+    const WorkingDirectory cwd(probe.path());
+    if (runCommand("openssl version >probe.txt 2>&1") != 0) {
+      GTEST_SKIP() << "no openssl tool on PATH";
+    }
+  }
+  struct OpensslCase {
+    const char* name;
+    std::string attribute;   // as written in the file
+    std::string passPhrase;  // the bytes the program hashes
+  };
+  const std::vector<OpensslCase> cases = {
+      {"example pass phrase", "correct horse battery staple", "correct horse battery staple"},
+      {"empty", "", ""},
+      {"blanks around", "  padded phrase ", "  padded phrase "},
+      {"references", "a&amp;b &#233;", "a&b \xC3\xA9"},
+      {"bytes above 7f", "\xE6\x97\xA5\xFF", "\xE6\x97\xA5\xFF"},
+  };
+  for (const OpensslCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScratchDirectory dir;
+    dir.write("configuration.xml", configurationWith("PassFraise=\"" + c.attribute + "\""));
+    const ProgramRun run = runProgram(dir, "", false);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::string printedKey = dumpedHex(run.out, "Key         : ");
+    const std::string printedCrypt = dumpedHex(run.out, "Crypt data  : ");
+
+    dir.write("phrase.bin", c.passPhrase);
+    dir.write("plain.bin", std::string("\x00\x01\x02\x03", 4));
+    const WorkingDirectory cwd(dir.path());
+    ASSERT_EQ(runCommand("openssl dgst -sha256 -r <phrase.bin >digest.txt"), 0);
+    const std::string digest = dir.read("digest.txt").substr(0, 64);
+    std::string key;  // the bytes at even positions
+    for (std::size_t i = 0; i < digest.size(); i += 4) {
+      key += digest.substr(i, 2);
+    }
+    EXPECT_EQ(printedKey, key);
+
+    ASSERT_EQ(runCommand("openssl enc -aes-128-cbc -K " + key + " -iv " + kIv +
+                         " -in plain.bin -out cipher.bin"),
+              0);
+    EXPECT_EQ(printedCrypt, toHex(dir.read("cipher.bin")));
+  }
+}
+
+}  // namespace

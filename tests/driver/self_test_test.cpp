@@ -1,0 +1,112 @@
+#include "driver/self_test.h"
+
+#include "tests/cipher/fake_provider.h"
+#include "tests/driver/console_capture.h"
+#include "tests/driver/transcript.h"
+#include "tests/support/scratch_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fake::Call;
+using testing_support::ConsoleCapture;
+using testing_support::ScratchDirectory;
+using testing_support::Transcript;
+using testing_support::WorkingDirectory;
+
+// Written with a reference and blanks around it; the program sees " a&b ".
+const char kConfiguration[] =
+    "<Documents><DataFormat><Encryption PassFraise=\" a&amp;b \"/></DataFormat></Documents>";
+const char kPassPhrase[] = " a&b ";
+const char kEcho[] = "Pass fraise : \" a&b \"";
+// The fake's digest is 00 01 .. 1f; the key takes its even bytes.
+const char kKeyLine[] = "Key         : 00 02 04 06 08 0a 0c 0e 10 12 14 16 18 1a 1c 1e ";
+const char kRawLine[] = "Raw data    : 00 01 02 03 ";
+const char kCryptLine[] = "Crypt data  : a5 a4 a7 a6 a9 a9 a9 a9 a9 a9 a9 a9 a9 a9 a9 a9 ";
+const char kPrompt[] = "HIT [enter] KEY !! ";
+const char kInput[] = "typed text\nleft over\n";
+
+struct RunCase {
+  const char* name;
+  std::function<void()> script;
+  Transcript expected;
+  int exitStatus;
+  std::string hashed;  // what createAesKey handed to the provider's hash
+  bool encrypts;       // whether encryption was attempted
+};
+
+Transcript keyDerivationFailure(const std::vector<std::string>& cipherLines) {
+  Transcript t;
+  t.out(kEcho).out("");
+  for (const std::string& line : cipherLines) {
+    t.err(line);
+  }
+  return t.err("[ERROR] createAesKey() is fail.").out("[Result] !!! NG !!!").outText(kPrompt);
+}
+
+Transcript roundTrip(const char* decryptedLine, bool mismatch) {
+  Transcript t;
+  t.out(kEcho).out("");
+  t.out("[Encrypt]").out(kKeyLine).out(kRawLine).out(kCryptLine).out("");
+  t.out("[Decrypt]").out(kKeyLine).out(kCryptLine).out(decryptedLine);
+  if (mismatch) {
+    t.err("[ERROR] Raw data and decrypted data are different.");
+  }
+  return t.out("").out(mismatch ? "[Result] !!! NG !!!" : "[Result] OK").outText(kPrompt);
+}
+
+TEST(SelfTestRun, ShowsEachPathAndReturnsItsVerdict) {
+  const std::vector<RunCase> cases = {
+      {"good run", [] {}, roundTrip(kRawLine, false), 0, kPassPhrase, true},
+      {"hash object refused", [] { fake::failCall(Call::createSha256Hash); },
+       keyDerivationFailure({"CryptCreateHash error"}), 1, "", false},
+      {"digest length unreadable", [] { fake::failCall(Call::getHashValue); },
+       keyDerivationFailure({"CryptGetHashParam error"}), 1, kPassPhrase, false},
+      // The cipher layer has no line of its own for this one.
+      {"digest of the wrong length", [] { fake::setDigestLength(20); }, keyDerivationFailure({}), 1,
+       kPassPhrase, false},
+      {"tampered decryption",
+       [] { fake::setDecryptTamper([](std::uint8_t* d, std::uint32_t&) { d[2] = 0xff; }); },
+       roundTrip("Raw data    : 00 01 ff 03 ", true), 1, kPassPhrase, true},
+  };
+  // Each run gets its own working directory holding configuration.xml, and
+  // std::cin reads kInput; both are given back afterwards.
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::reset();
+    c.script();
+    const ScratchDirectory dir;
+    dir.write("configuration.xml", kConfiguration);
+
+    int exitStatus = -1;
+    ConsoleCapture console(kInput);
+    {
+      const WorkingDirectory cwd(dir.path());
+      exitStatus = runSelfTest();
+    }
+    console.restore();
+
+    EXPECT_EQ(console.out(), c.expected.out());
+    EXPECT_EQ(console.err(), c.expected.err());
+    EXPECT_EQ(console.merged(), c.expected.merged());
+    EXPECT_EQ(exitStatus, c.exitStatus);
+    // One line is read at the wait, and only one.
+    EXPECT_EQ(console.unreadInput(), "left over\n");
+    // The pass phrase reaches the hash unchanged, blanks included.
+    EXPECT_EQ(fake::hashedBytes(), c.hashed);
+    const std::vector<std::string>& calls = fake::log();
+    const bool encrypted = std::any_of(calls.begin(), calls.end(), [](const std::string& call) {
+      return call.rfind("encrypt", 0) == 0;
+    });
+    EXPECT_EQ(encrypted, c.encrypts);
+    EXPECT_EQ(fake::heldHandles(), 0);
+  }
+}
+
+}  // namespace
