@@ -17,6 +17,10 @@
 
 namespace provider {
 
+namespace {
+constexpr std::uint32_t kBlockSize = 16;  // AES
+}  // namespace
+
 // The layer above speaks in the CryptoAPI's numbers; they are passed on
 // unchanged, so they must be the platform's.
 static_assert(sizeof(ContextHandle) == sizeof(HCRYPTPROV), "context handle width");
@@ -96,9 +100,12 @@ bool encrypt(KeyHandle key, bool final, std::uint8_t* data, std::uint32_t& dataL
 }
 
 bool decrypt(KeyHandle key, bool final, std::uint8_t* data, std::uint32_t& dataLength) {
-  // An empty final block has no padding to verify. Refused here because
-  // wine's rsaenh reads the byte at data[length - 1] for it and faults.
-  if (final && dataLength == 0) {
+  // A ciphertext is whole blocks, and a final one at least one block that
+  // holds the padding. Anything else is refused before the provider sees
+  // it: wine's rsaenh decrypts a trailing partial block as a whole one in
+  // place, past the end of the caller's bytes, and for an empty final
+  // block reads the byte at data[length - 1] and faults.
+  if (dataLength % kBlockSize != 0 || (final && dataLength == 0)) {
     SetLastError(static_cast<DWORD>(NTE_BAD_DATA));
     return false;
   }

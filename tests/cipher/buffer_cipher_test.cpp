@@ -164,8 +164,12 @@ TEST(BufferCipherOnTheBackend, FailedCipherCallPrintsNothingAndLeavesLengthZero)
   const std::vector<Case> cases = {
       {"16 bytes into 16: no room for the padding block", Op::encrypt, patterned(16), 16},
       {"31 bytes into 31", Op::encrypt, patterned(31), 31},
-      {"15 bytes: not whole blocks", Op::decrypt, patterned(15), 16},
-      {"17 bytes: not whole blocks", Op::decrypt, patterned(17), 32},
+      // Exactly the input's room: a backend that decrypts a trailing partial
+      // block as a whole one writes past it.
+      {"15 bytes into 15: not whole blocks", Op::decrypt, patterned(15), 15},
+      {"17 bytes into 17: not whole blocks", Op::decrypt, patterned(17), 17},
+      // No padding block to look into; a backend that looks anyway reads
+      // before the buffer.
       {"0 bytes", Op::decrypt, {}, 0},
       {"padding byte 00", Op::decrypt, cutAfter(blockEndingIn({0x00})), 32},
       {"padding byte 11, more than a block", Op::decrypt, cutAfter(blockEndingIn({0x11})), 32},
