@@ -9,6 +9,7 @@
 #include <openssl/evp.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -18,11 +19,40 @@ namespace {
 constexpr std::uint32_t kBlockSize = 16;
 constexpr std::uint32_t kDigestSize = 32;
 
-// What a context stands for: the algorithms fetched once per context.
+// What a context stands for: its own references to the two algorithms.
 struct Context {
   EVP_MD* sha256 = nullptr;
   EVP_CIPHER* aes128Cbc = nullptr;
 };
+
+// Fetching walks OpenSSL's method store under a lock and cost more than a
+// whole 4-byte operation, so the algorithms are fetched once per process,
+// on the first acquisition that can fetch them, and kept until exit.
+Context fetched;
+
+void freeFetched() {
+  EVP_CIPHER_free(fetched.aes128Cbc);
+  EVP_MD_free(fetched.sha256);
+  fetched = Context{};
+}
+
+bool fetchAlgorithms() {
+  if (fetched.sha256 != nullptr) {
+    return true;
+  }
+  Context fresh;
+  fresh.sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  fresh.aes128Cbc = EVP_CIPHER_fetch(nullptr, "AES-128-CBC", nullptr);
+  // The fetch has initialised OpenSSL, which registered its own clean-up
+  // at exit; registered after it, ours runs before it.
+  if (fresh.sha256 == nullptr || fresh.aes128Cbc == nullptr || std::atexit(freeFetched) != 0) {
+    EVP_CIPHER_free(fresh.aes128Cbc);
+    EVP_MD_free(fresh.sha256);
+    return false;
+  }
+  fetched = fresh;
+  return true;
+}
 
 struct Hash {
   EVP_MD_CTX* ctx = nullptr;
@@ -95,12 +125,19 @@ bool acquireContext(ContextHandle& context, std::uint32_t flags) {
   if (flags != kAcquireDefault && flags != kAcquireNewKeySet) {
     return false;
   }
+  if (!fetchAlgorithms()) {
+    return false;
+  }
   auto* created = new (std::nothrow) Context;
   if (created == nullptr) {
     return false;
   }
-  created->sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-  created->aes128Cbc = EVP_CIPHER_fetch(nullptr, "AES-128-CBC", nullptr);
+  if (EVP_MD_up_ref(fetched.sha256) == 1) {
+    created->sha256 = fetched.sha256;
+  }
+  if (EVP_CIPHER_up_ref(fetched.aes128Cbc) == 1) {
+    created->aes128Cbc = fetched.aes128Cbc;
+  }
   if (created->sha256 == nullptr || created->aes128Cbc == nullptr) {
     freeContext(created);
     return false;

@@ -18,7 +18,7 @@ const std::vector<std::string>& wiped() { return record(); }
 }  // namespace wipe_record
 
 void secureWipe(void* data, std::size_t size) {
-  volatile unsigned char* bytes = static_cast<volatile unsigned char*>(data);
+  auto* bytes = static_cast<volatile unsigned char*>(data);
   std::string before;
   for (std::size_t i = 0; i < size; ++i) {
     before += static_cast<char>(bytes[i]);
@@ -30,7 +30,7 @@ void secureWipe(void* data, std::size_t size) {
 void secureWipe(std::string& text) {
   wipe_record::record().push_back(text);
   text.resize(text.capacity());
-  volatile char* bytes = &text[0];
+  volatile char* bytes = text.data();
   for (std::size_t i = 0; i < text.size(); ++i) {
     bytes[i] = 0;
   }

@@ -23,7 +23,7 @@ std::string printfHex(const std::vector<std::uint8_t>& bytes) {
   std::string text;
   char digits[4];
   for (const std::uint8_t b : bytes) {
-    std::snprintf(digits, sizeof digits, "%02x ", b);
+    (void)std::snprintf(digits, sizeof digits, "%02x ", b);
     text += digits;
   }
   return text;
@@ -31,6 +31,7 @@ std::string printfHex(const std::vector<std::uint8_t>& bytes) {
 
 std::vector<std::uint8_t> everyByteValue() {
   std::vector<std::uint8_t> bytes;
+  bytes.reserve(256);
   for (int i = 0; i < 256; ++i) {
     bytes.push_back(static_cast<std::uint8_t>(i));
   }

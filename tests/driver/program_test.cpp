@@ -221,8 +221,8 @@ std::string toHex(const std::string& bytes) {
   std::string hex;
   char digits[3];
   for (const char c : bytes) {
-    std::snprintf(digits, sizeof digits, "%02x",
-                  static_cast<unsigned>(static_cast<unsigned char>(c)));
+    (void)std::snprintf(digits, sizeof digits, "%02x",
+                        static_cast<unsigned>(static_cast<unsigned char>(c)));
     hex += digits;
   }
   return hex;

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The hardening checks, in order: static checks, the whole suite under
+# AddressSanitizer and UBSan, the program under valgrind, then the fuzzers
+# for a bounded time (FUZZ_SECONDS per target, 80 by default). Last it
+# builds the benchmarks so they keep compiling; it does not run them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh test hardening
+jobs=$(nproc)
+
+echo "== Static checks"
+scripts/check-static.sh
+
+echo "== Test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake --preset asan
+cmake --build --preset asan -j"$jobs"
+ctest --preset asan -j"$jobs"
+
+echo "== Program under valgrind memcheck"
+scripts/memcheck-program.sh
+
+echo "== Fuzzing"
+FUZZ_SECONDS=${FUZZ_SECONDS:-80} scripts/run-fuzzers.sh
+
+echo "== Benchmarks build (not run)"
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j"$jobs" >/dev/null
+echo "hardening checks passed"
