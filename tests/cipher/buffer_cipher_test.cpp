@@ -38,26 +38,26 @@ GuardedBuffer holding(const Bytes& bytes) {
   return buffer;
 }
 
-Outcome encrypt(const Bytes& raw, GuardedBuffer& out) {
-  GuardedBuffer in = holding(raw);
+// Both operations take the same arguments: input, key, guarded output.
+using Operation = decltype(&encryptData);
+
+Outcome runGuarded(Operation operation, const char* name, const Bytes& input, GuardedBuffer& out) {
+  GuardedBuffer in = holding(input);
   Outcome outcome;
   testing::internal::CaptureStderr();
-  outcome.ok = encryptData(in.data(), in.size(), kKey, out.data(), out.size(), outcome.length,
-                           outcome.status);
+  outcome.ok =
+      operation(in.data(), in.size(), kKey, out.data(), out.size(), outcome.length, outcome.status);
   outcome.lines = test_support::errorLines(testing::internal::GetCapturedStderr());
-  EXPECT_TRUE(out.canariesIntact()) << "encryptData wrote outside its buffer";
+  EXPECT_TRUE(out.canariesIntact()) << name << " wrote outside its buffer";
   return outcome;
 }
 
+Outcome encrypt(const Bytes& raw, GuardedBuffer& out) {
+  return runGuarded(encryptData, "encryptData", raw, out);
+}
+
 Outcome decrypt(const Bytes& cipher, GuardedBuffer& out) {
-  GuardedBuffer in = holding(cipher);
-  Outcome outcome;
-  testing::internal::CaptureStderr();
-  outcome.ok = decryptData(in.data(), in.size(), kKey, out.data(), out.size(), outcome.length,
-                           outcome.status);
-  outcome.lines = test_support::errorLines(testing::internal::GetCapturedStderr());
-  EXPECT_TRUE(out.canariesIntact()) << "decryptData wrote outside its buffer";
-  return outcome;
+  return runGuarded(decryptData, "decryptData", cipher, out);
 }
 
 Bytes patterned(std::size_t size) {
