@@ -9,7 +9,7 @@ for group in "$@"; do
     run) packages+=(g++ make cmake libboost-dev libssl-dev) ;;
     test) packages+=(g++ make cmake libboost-dev libssl-dev libgtest-dev libgmock-dev openssl) ;;
     windows) packages+=(cmake make g++-mingw-w64-x86-64-posix wine wine64 googletest libboost-dev) ;;
-    hardening) packages+=(clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14 valgrind jq
+    hardening) packages+=(git clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14 valgrind jq
                           libbenchmark-dev hyperfine time openssl) ;;
     *) echo "unknown package group: $group" >&2; exit 2 ;;
   esac
