@@ -60,6 +60,13 @@ Outcome decrypt(const Bytes& cipher, GuardedBuffer& out) {
   return runGuarded(decryptData, "decryptData", cipher, out);
 }
 
+// For tables that mix both operations.
+enum class Op { encrypt, decrypt };
+
+Outcome run(Op op, const Bytes& input, GuardedBuffer& out) {
+  return op == Op::encrypt ? encrypt(input, out) : decrypt(input, out);
+}
+
 Bytes patterned(std::size_t size) {
   Bytes bytes(size);
   for (std::size_t i = 0; i < size; ++i) {
@@ -152,7 +159,6 @@ TEST(BufferCipherOnTheBackend, CutCiphertextWithValidPaddingDecrypts) {
 }
 
 TEST(BufferCipherOnTheBackend, FailedCipherCallPrintsNothingAndLeavesLengthZero) {
-  enum class Op { encrypt, decrypt };
   struct Case {
     const char* name;
     Op op;
@@ -182,7 +188,7 @@ TEST(BufferCipherOnTheBackend, FailedCipherCallPrintsNothingAndLeavesLengthZero)
     SCOPED_TRACE(c.name);
     GuardedBuffer out(c.capacity, kFill);
 
-    const Outcome outcome = c.op == Op::encrypt ? encrypt(c.in, out) : decrypt(c.in, out);
+    const Outcome outcome = run(c.op, c.in, out);
 
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.status, STATUS_CRYPTO_ERROR);
@@ -196,7 +202,6 @@ TEST(BufferCipherOnTheBackend, OutputCapacityBelowTheInputIsRefusedBeforeAnyCopy
   const Bytes cipher32 = ciphertextOf(patterned(20));
   const std::string rawShort = "[ERROR] rawData output memory is not enough.";
   const std::string cryptShort = "[ERROR] cryptData output memory is not enough.";
-  enum class Op { encrypt, decrypt };
   struct Case {
     const char* name;
     Op op;
@@ -218,7 +223,7 @@ TEST(BufferCipherOnTheBackend, OutputCapacityBelowTheInputIsRefusedBeforeAnyCopy
     SCOPED_TRACE(c.name);
     GuardedBuffer out(c.capacity, kFill);
 
-    const Outcome outcome = c.op == Op::encrypt ? encrypt(c.in, out) : decrypt(c.in, out);
+    const Outcome outcome = run(c.op, c.in, out);
 
     EXPECT_EQ(outcome.lines, c.lines);
     if (c.lines.empty()) {
