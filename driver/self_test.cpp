@@ -3,6 +3,7 @@
 #include "cipher/aes_cipher.h"
 #include "cipher/secure_wipe.h"
 #include "config/configuration.h"
+#include "driver/known_answer.h"
 #include "driver/round_trip.h"
 
 #include <boost/property_tree/xml_parser.hpp>
@@ -45,6 +46,11 @@ int runSelfTest() {
       testOk = false;
     } else {
       runRoundTrip(key, status, testOk);
+      // After a failed round trip the verdict is already NG and its lines
+      // say why; the checks would only add lines.
+      if (testOk) {
+        runKnownAnswerChecks(status, testOk);
+      }
     }
   }
 

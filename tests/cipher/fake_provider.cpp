@@ -1,6 +1,7 @@
 #include "tests/cipher/fake_provider.h"
 
 #include "cipher/crypto_provider.h"
+#include "cipher/key_blob.h"
 
 #include <cstring>
 #include <map>
@@ -11,6 +12,23 @@ namespace {
 
 constexpr std::uint32_t kBlock = 16;
 constexpr std::uint8_t kMask = 0xa5;
+
+// SHA-256 of "abc", the one-block example published with FIPS 180-4.
+const std::uint8_t kAbcDigest[32] = {
+    0xba, 0x78, 0x16, 0xbf, 0x8f, 0x01, 0xcf, 0xea, 0x41, 0x41, 0x40, 0xde, 0x5d, 0xae, 0x22, 0x23,
+    0xb0, 0x03, 0x61, 0xa3, 0x96, 0x17, 0x7a, 0x9c, 0xb4, 0x10, 0xff, 0x61, 0xf2, 0x00, 0x15, 0xad};
+// FIPS 197, Appendix C.1: under the key 00 01 .. 0f this plaintext block
+// becomes this ciphertext block.
+const std::uint8_t kC1Plaintext[kBlock] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                                           0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
+const std::uint8_t kC1Ciphertext[kBlock] = {0x69, 0xc4, 0xe0, 0xd8, 0x6a, 0x7b, 0x04, 0x30,
+                                            0xd8, 0xcd, 0xb7, 0x80, 0x70, 0xb4, 0xc5, 0x5a};
+
+// What an imported key object holds.
+struct KeyObject {
+  AesKey key{};
+  std::vector<std::uint8_t> iv;
+};
 
 struct State {
   std::vector<std::string> log;
@@ -24,6 +42,9 @@ struct State {
   std::vector<std::uint8_t> keyBlob;
   std::vector<std::uint8_t> iv;
   std::string hashed;
+  std::set<KnownAnswer> withheld;
+  std::map<std::uintptr_t, std::string> hashInputs;  // per hash object
+  std::map<std::uintptr_t, KeyObject> keys;          // per key object
 };
 
 State& state() {
@@ -48,11 +69,40 @@ std::uintptr_t hand() {
 
 bool release(std::uintptr_t handle) { return state().held.erase(handle) == 1; }
 
+bool answers(KnownAnswer answer) { return state().withheld.count(answer) == 0; }
+
+// The IV of `handle` when it holds the C.1 key and that answer is given,
+// else nullptr.
+const std::uint8_t* c1Iv(std::uintptr_t handle) {
+  const auto found = state().keys.find(handle);
+  if (!answers(KnownAnswer::aes128) || found == state().keys.end() ||
+      found->second.iv.size() != kBlock) {
+    return nullptr;
+  }
+  for (std::size_t i = 0; i < found->second.key.size(); ++i) {
+    if (found->second.key[i] != i) {
+      return nullptr;
+    }
+  }
+  return found->second.iv.data();
+}
+
+// Whether the first CBC block of `data` is the C.1 plaintext under `iv`.
+bool isC1Plaintext(const std::uint8_t* data, const std::uint8_t* iv) {
+  for (std::uint32_t i = 0; i < kBlock; ++i) {
+    if ((data[i] ^ iv[i]) != kC1Plaintext[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void reset() { state() = State{}; }
 void failCall(Call call, int occurrence) { state().failures[call].insert(occurrence); }
 void failAlways(Call call) { state().alwaysFail.insert(call); }
+void withholdKnownAnswer(KnownAnswer answer) { state().withheld.insert(answer); }
 void setDigestLength(std::uint32_t length) { state().digestLength = length; }
 void setDecryptTamper(std::function<void(std::uint8_t*, std::uint32_t&)> tamper) {
   state().tamper = std::move(tamper);
@@ -89,15 +139,16 @@ bool createSha256Hash(ContextHandle, HashHandle& hash) {
   return true;
 }
 
-bool hashData(HashHandle, const std::uint8_t* data, std::uint32_t length) {
+bool hashData(HashHandle hash, const std::uint8_t* data, std::uint32_t length) {
   if (!fake::proceed(Call::hashData, "hashData(" + std::to_string(length) + ")")) {
     return false;
   }
   fake::state().hashed.append(reinterpret_cast<const char*>(data), length);
+  fake::state().hashInputs[hash].append(reinterpret_cast<const char*>(data), length);
   return true;
 }
 
-bool getHashValue(HashHandle, std::uint8_t* buffer, std::uint32_t& length) {
+bool getHashValue(HashHandle hash, std::uint8_t* buffer, std::uint32_t& length) {
   const std::string entry =
       buffer == nullptr ? "getHashValue(length)" : "getHashValue(" + std::to_string(length) + ")";
   if (!fake::proceed(Call::getHashValue, entry)) {
@@ -107,13 +158,16 @@ bool getHashValue(HashHandle, std::uint8_t* buffer, std::uint32_t& length) {
     length = fake::state().digestLength;
     return true;
   }
+  const bool known =
+      fake::answers(fake::KnownAnswer::sha256) && fake::state().hashInputs[hash] == "abc";
   for (std::uint32_t i = 0; i < length && i < 32; ++i) {
-    buffer[i] = static_cast<std::uint8_t>(i);
+    buffer[i] = known ? fake::kAbcDigest[i] : static_cast<std::uint8_t>(i);
   }
   return true;
 }
 
 bool destroyHash(HashHandle hash) {
+  fake::state().hashInputs.erase(hash);
   return fake::proceed(Call::destroyHash, "destroyHash") && fake::release(hash);
 }
 
@@ -123,16 +177,22 @@ bool importKey(ContextHandle, const std::uint8_t* blob, std::uint32_t blobLength
     return false;
   }
   key = fake::hand();
+  fake::KeyObject object;
+  if (!parseKeyBlob(blob, blobLength, object.key)) {
+    object.key.fill(0xff);  // never the C.1 key
+  }
+  fake::state().keys[key] = object;
   return true;
 }
 
-bool setKeyParam(KeyHandle, KeyParam param, const std::uint8_t* data) {
+bool setKeyParam(KeyHandle key, KeyParam param, const std::uint8_t* data) {
   std::string entry;
   std::uint32_t word = 0;
   switch (param) {
     case KeyParam::iv:
       entry = "setKeyParam(iv)";
       fake::state().iv.assign(data, data + fake::kBlock);
+      fake::state().keys[key].iv = fake::state().iv;
       break;
     case KeyParam::mode:
       std::memcpy(&word, data, sizeof word);
@@ -146,7 +206,7 @@ bool setKeyParam(KeyHandle, KeyParam param, const std::uint8_t* data) {
   return fake::proceed(Call::setKeyParam, entry);
 }
 
-bool encrypt(KeyHandle, bool, std::uint8_t* data, std::uint32_t& dataLength,
+bool encrypt(KeyHandle key, bool, std::uint8_t* data, std::uint32_t& dataLength,
              std::uint32_t bufferLength) {
   if (!fake::proceed(Call::encrypt, "encrypt(" + std::to_string(dataLength) + "/" +
                                         std::to_string(bufferLength) + ")")) {
@@ -160,22 +220,34 @@ bool encrypt(KeyHandle, bool, std::uint8_t* data, std::uint32_t& dataLength,
   for (std::uint64_t i = dataLength; i < padded; ++i) {
     data[i] = pad;
   }
+  const std::uint8_t* iv = fake::c1Iv(key);
+  const bool known = iv != nullptr && fake::isC1Plaintext(data, iv);
   for (std::uint64_t i = 0; i < padded; ++i) {
     data[i] ^= fake::kMask;
+  }
+  if (known) {
+    std::memcpy(data, fake::kC1Ciphertext, fake::kBlock);
   }
   dataLength = static_cast<std::uint32_t>(padded);
   return true;
 }
 
-bool decrypt(KeyHandle, bool, std::uint8_t* data, std::uint32_t& dataLength) {
+bool decrypt(KeyHandle key, bool, std::uint8_t* data, std::uint32_t& dataLength) {
   if (!fake::proceed(Call::decrypt, "decrypt(" + std::to_string(dataLength) + ")")) {
     return false;
   }
   if (dataLength == 0 || dataLength % fake::kBlock != 0) {
     return false;
   }
+  const std::uint8_t* iv = fake::c1Iv(key);
+  const bool known = iv != nullptr && std::memcmp(data, fake::kC1Ciphertext, fake::kBlock) == 0;
   for (std::uint32_t i = 0; i < dataLength; ++i) {
     data[i] ^= fake::kMask;
+  }
+  if (known) {
+    for (std::uint32_t i = 0; i < fake::kBlock; ++i) {
+      data[i] = static_cast<std::uint8_t>(fake::kC1Plaintext[i] ^ iv[i]);
+    }
   }
   const std::uint8_t pad = data[dataLength - 1];
   if (pad == 0 || pad > fake::kBlock) {
@@ -194,6 +266,7 @@ bool decrypt(KeyHandle, bool, std::uint8_t* data, std::uint32_t& dataLength) {
 }
 
 bool destroyKey(KeyHandle key) {
+  fake::state().keys.erase(key);
   return fake::proceed(Call::destroyKey, "destroyKey") && fake::release(key);
 }
 

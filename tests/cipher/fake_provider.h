@@ -34,8 +34,19 @@ void failCall(Call call, int occurrence = 0);
 void failAlways(Call call);
 
 // The digest length that a getHashValue length query reports (32 unless
-// changed). The digest itself is the bytes 00 01 .. 1f.
+// changed). The digest itself is the bytes 00 01 .. 1f, but for the known
+// answer below.
 void setDigestLength(std::uint32_t length);
+
+// Like a real provider, the fake gives the published answers to two known
+// inputs: the SHA-256 digest of "abc" (FIPS 180-4), and the first CBC block
+// under the key 00 01 .. 0f when that block xor the IV is the FIPS 197 C.1
+// plaintext 00 11 22 .. ff, in both directions. Every other input gets the
+// toy digest or transform.
+enum class KnownAnswer { sha256, aes128 };
+// Until reset, that input too gets the toy digest or transform: a provider
+// that is wrong yet consistent with itself.
+void withholdKnownAnswer(KnownAnswer answer);
 
 // Runs after a successful decrypt and may change its output and length.
 void setDecryptTamper(std::function<void(std::uint8_t* data, std::uint32_t& length)> tamper);

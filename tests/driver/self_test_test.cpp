@@ -50,7 +50,9 @@ Transcript keyDerivationFailure(const std::vector<std::string>& cipherLines) {
   return t.err("[ERROR] createAesKey() is fail.").out("[Result] !!! NG !!!").outText(kPrompt);
 }
 
-Transcript roundTrip(const char* decryptedLine, bool mismatch) {
+// `checkLines` are what the known-answer checks print after the round trip.
+Transcript roundTrip(const char* decryptedLine, bool mismatch,
+                     const std::vector<std::string>& checkLines = {}) {
   Transcript t;
   t.out(kEcho).out("");
   t.out("[Encrypt]").out(kKeyLine).out(kRawLine).out(kCryptLine).out("");
@@ -58,12 +60,22 @@ Transcript roundTrip(const char* decryptedLine, bool mismatch) {
   if (mismatch) {
     t.err("[ERROR] Raw data and decrypted data are different.");
   }
-  return t.out("").out(mismatch ? "[Result] !!! NG !!!" : "[Result] OK").outText(kPrompt);
+  t.out("");
+  for (const std::string& line : checkLines) {
+    t.err(line);
+  }
+  const bool ok = !mismatch && checkLines.empty();
+  return t.out(ok ? "[Result] OK" : "[Result] !!! NG !!!").outText(kPrompt);
 }
+
+const char kHashCheckLine[] = "[ERROR] SHA-256 known-answer test failed.";
+const char kCipherCheckLine[] = "[ERROR] AES-128-CBC known-answer test failed.";
+// The pass phrase, then the message of the hash check.
+const std::string kBothHashed = std::string(kPassPhrase) + "abc";
 
 TEST(SelfTestRun, ShowsEachPathAndReturnsItsVerdict) {
   const std::vector<RunCase> cases = {
-      {"good run", [] {}, roundTrip(kRawLine, false), 0, kPassPhrase, true},
+      {"good run", [] {}, roundTrip(kRawLine, false), 0, kBothHashed, true},
       {"hash object refused", [] { fake::failCall(Call::createSha256Hash); },
        keyDerivationFailure({"CryptCreateHash error"}), 1, "", false},
       {"digest length unreadable", [] { fake::failCall(Call::getHashValue); },
@@ -74,6 +86,47 @@ TEST(SelfTestRun, ShowsEachPathAndReturnsItsVerdict) {
       {"tampered decryption",
        [] { fake::setDecryptTamper([](std::uint8_t* d, std::uint32_t&) { d[2] = 0xff; }); },
        roundTrip("Raw data    : 00 01 ff 03 ", true), 1, kPassPhrase, true},
+      // A provider that is wrong but consistent with itself passes the
+      // round trip; only the known answers tell.
+      {"hash gives another digest", [] { fake::withholdKnownAnswer(fake::KnownAnswer::sha256); },
+       roundTrip(kRawLine, false, {kHashCheckLine}), 1, kBothHashed, true},
+      {"cipher is its own inverse but not AES",
+       [] { fake::withholdKnownAnswer(fake::KnownAnswer::aes128); },
+       roundTrip(kRawLine, false, {kCipherCheckLine}), 1, kBothHashed, true},
+      {"both wrong",
+       [] {
+         fake::withholdKnownAnswer(fake::KnownAnswer::sha256);
+         fake::withholdKnownAnswer(fake::KnownAnswer::aes128);
+       },
+       roundTrip(kRawLine, false, {kHashCheckLine, kCipherCheckLine}), 1, kBothHashed, true},
+      {"known block does not come back",
+       [] {
+         // The second decryption is the cipher check's.
+         fake::setDecryptTamper([calls = 0](std::uint8_t* d, std::uint32_t&) mutable {
+           if (++calls == 2) {
+             d[15] ^= 0x01;
+           }
+         });
+       },
+       roundTrip(kRawLine, false, {kCipherCheckLine}), 1, kBothHashed, true},
+      // Sessions 0 to 2 are the derivation and the round trip; a failed
+      // first acquisition is retried once.
+      {"no provider context for the hash check",
+       [] {
+         fake::failCall(Call::acquireContext, 3);
+         fake::failCall(Call::acquireContext, 4);
+       },
+       roundTrip(kRawLine, false, {"CryptAcquireContext error", kHashCheckLine}), 1, kPassPhrase,
+       true},
+      {"cipher check's encryption fails", [] { fake::failCall(Call::encrypt, 1); },
+       roundTrip(kRawLine, false, {kCipherCheckLine}), 1, kBothHashed, true},
+      {"no provider context for the cipher check's decryption",
+       [] {
+         fake::failCall(Call::acquireContext, 5);
+         fake::failCall(Call::acquireContext, 6);
+       },
+       roundTrip(kRawLine, false, {"CryptAcquireContext error", kCipherCheckLine}), 1, kBothHashed,
+       true},
   };
   // Each run gets its own working directory holding configuration.xml, and
   // std::cin reads kInput; both are given back afterwards.
