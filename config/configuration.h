@@ -3,10 +3,16 @@
 
 #include <boost/optional.hpp>
 
+#include <cstddef>
 #include <string>
 
+// The largest configuration file read, in bytes (16 MiB); anything larger
+// is refused, and reading stops one byte past it.
+constexpr std::size_t kMaxConfigurationSize = std::size_t{16} * 1024 * 1024;
+
 // The value of Documents/DataFormat/Encryption/@PassFraise, which may be
-// empty, or none when the file is well-formed but lacks it. Throws
-// boost::property_tree::xml_parser::xml_parser_error when the file cannot be
-// opened or read or is not well-formed XML.
+// empty, or none when the reader accepts the file but it lacks the
+// attribute. Throws boost::property_tree::xml_parser::xml_parser_error when
+// the file cannot be opened or read, is larger than kMaxConfigurationSize,
+// is nested too deep, or is refused by the XML reader.
 boost::optional<std::string> loadPassPhrase(const std::string& fileName);

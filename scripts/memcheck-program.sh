@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the linux build of aes-selftest under valgrind memcheck on every path
-# of a run (no file, malformed or too deeply nested file, no pass-phrase attribute, empty pass
-# phrase, the example configuration), each with standard input at end of
+# of a run (no file, malformed, too deeply nested or too large file, no pass-phrase attribute,
+# empty pass phrase, the example configuration), each with standard input at end of
 # file and with one line typed. Fails on any memory error or any definite or
 # indirect leak (OpenSSL's still-reachable memory is fine), and on an exit
 # status other than the path's own.
@@ -56,6 +56,9 @@ check() {
 check missing-file 1
 check malformed-file 1 '<Documents><DataFormat><Encryption PassFraise="x"/>'
 check deeply-nested 1 "$(printf '<a>%.0s' $(seq 30000))"
+check nested-behind-declaration 1 "<!x [>$(printf '<a>%.0s' $(seq 30000))"
+head -c 16777217 /dev/zero | tr '\0' ' ' >"$work/too-large.xml"
+check too-large 1 "@$work/too-large.xml"
 check missing-attribute 1 '<Documents><DataFormat><Encryption/></DataFormat></Documents>'
 check empty-pass-phrase 0 '<Documents><DataFormat><Encryption PassFraise=""/></DataFormat></Documents>'
 check good-run 0 "@$root/examples/configuration.xml"

@@ -4,6 +4,7 @@
 # sanitizer report, a leak or a timeout fails the script; the input that
 # caused it is kept under build/fuzz/findings/. New inputs found on the way
 # go to a scratch corpus, never into the checkout.
+# A target's dictionary, fuzz/<target>.dict, is used when there is one.
 # FUZZ_SECONDS sets the time per target (default 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,19 +13,24 @@ root=$PWD
 seconds=${FUZZ_SECONDS:-60}
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j"$(nproc)" --target fuzz_load_pass_phrase fuzz_cipher_buffers >/dev/null
+cmake --build --preset fuzz -j"$(nproc)" --target fuzz_load_pass_phrase fuzz_nesting_depth \
+  fuzz_cipher_buffers >/dev/null
 
 findings="$root/build/fuzz/findings"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
-for target in fuzz_load_pass_phrase fuzz_cipher_buffers; do
+for target in fuzz_load_pass_phrase fuzz_nesting_depth fuzz_cipher_buffers; do
   mkdir -p "$findings/$target" "$scratch/$target"
   echo "== $target, ${seconds}s"
+  dict=()
+  if [ -f "fuzz/$target.dict" ]; then
+    dict=(-dict="$root/fuzz/$target.dict")
+  fi
   status=0
   (cd "$scratch" && TMPDIR="$scratch" "$root/build/fuzz/fuzz/$target" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$findings/$target/" \
+    "${dict[@]}" -artifact_prefix="$findings/$target/" \
     "$scratch/$target" "$root/fuzz/corpus/$target" >"$scratch/$target.log" 2>&1) || status=$?
   grep -E '^(stat::number_of_executed_units|stat::new_units_added|stat::peak_rss_mb)' \
     "$scratch/$target.log" || true

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <boost/property_tree/xml_parser.hpp>
 
+#include <cstddef>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,8 @@ const std::vector<ReaderCase>& readerCases() {
        "A\xE2\x82\xAC"},
       {"unknown reference stays as written", chain("PassFraise=\"&nbsp;\""), Outcome::value,
        "&nbsp;"},
+      {"reference to character 0 is a NUL", chain("PassFraise=\"a&#0;b\""), Outcome::value,
+       std::string("a\0b", 3)},
       {"bytes above 7f unchanged", chain("PassFraise=\"caf\xE9 \xE6\x97\xA5\xFF\""), Outcome::value,
        "caf\xE9 \xE6\x97\xA5\xFF"},
       {"other attributes around it", chain("Before=\"1\" PassFraise=\"pp\" After=\"2\""),
@@ -119,6 +123,16 @@ const std::vector<ReaderCase>& readerCases() {
       {"tag cut short", "<Documents><DataFormat><Encryption PassFraise=\"pp\"", Outcome::throws,
        ""},
       {"value without quotation marks", chain("PassFraise=pp"), Outcome::throws, ""},
+
+      // Well-formed, but the reader ends a DOCTYPE at the first '>' outside
+      // brackets it counts, whatever quotes or comments say.
+      {"DOCTYPE with '>' in a quoted system identifier",
+       "<!DOCTYPE Documents SYSTEM \"a>b\">\n" + chain("PassFraise=\"pp\""), Outcome::throws, ""},
+      {"DOCTYPE subset with ']' in an entity value",
+       "<!DOCTYPE Documents [ <!ENTITY e \"]\"> ]>\n" + chain("PassFraise=\"pp\""), Outcome::throws,
+       ""},
+      {"DOCTYPE subset with ']' in a comment",
+       "<!DOCTYPE Documents [ <!-- ] --> ]>\n" + chain("PassFraise=\"pp\""), Outcome::throws, ""},
   };
   return cases;
 }
@@ -185,7 +199,81 @@ TEST(LoadPassPhrase, ParseErrorCarriesItsLine) {
     FAIL() << "no exception for text after the last end tag";
   } catch (const xml_parser_error& e) {
     EXPECT_EQ(e.line(), 6u);
+    EXPECT_EQ(e.filename(), file);
   }
 }
+
+// The reader's counter for a numeric reference is an unsigned long: where
+// that has 32 bits, 2^32 + 65 wraps to 'A'; where it has 64, the number is
+// no character and the file is refused.
+TEST(LoadPassPhrase, NumericReferenceBeyond32BitsWrapsOnlyWithA32BitLong) {
+  const testing_support::ScratchDirectory dir;
+  const std::string file =
+      dir.write("configuration.xml", chain("PassFraise=\"&#4294967361;\"")).string();
+  if (sizeof(unsigned long) == 4) {
+    const boost::optional<std::string> result = loadPassPhrase(file);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, "A");
+  } else {
+    EXPECT_THROW(loadPassPhrase(file), xml_parser_error);
+  }
+}
+
+// The example chain padded with a comment to exactly `size` bytes.
+std::string configurationOfSize(std::size_t size) {
+  const std::string head = chain("PassFraise=\"pp\"") + "<!--";
+  const std::string tail = "-->\n";
+  return head + std::string(size - head.size() - tail.size(), '.') + tail;
+}
+
+// 16 MiB is the most that is read; a file one byte larger is refused at
+// line 0, before anything is parsed.
+TEST(LoadPassPhrase, ReadsUpTo16MiBAndRefusesOneByteMore) {
+  for (const std::size_t size : {std::size_t{16777216}, std::size_t{16777217}}) {
+    SCOPED_TRACE(std::to_string(size) + " bytes");
+    const testing_support::ScratchDirectory dir;
+    const std::string file = dir.write("configuration.xml", configurationOfSize(size)).string();
+    if (size == 16777216) {
+      const boost::optional<std::string> result = loadPassPhrase(file);
+      ASSERT_TRUE(result.has_value());
+      EXPECT_EQ(*result, "pp");
+      continue;
+    }
+    try {
+      loadPassPhrase(file);
+      ADD_FAILURE() << "no exception";
+    } catch (const xml_parser_error& e) {
+      EXPECT_EQ(e.filename(), file);
+      EXPECT_EQ(e.line(), 0u);
+    }
+  }
+}
+
+#ifndef _WIN32
+// A source without end is read only up to the limit.
+TEST(LoadPassPhrase, EndlessSourceIsRefused) {
+  const testing_support::ScratchDirectory dir;
+  const std::filesystem::path path = dir.path() / "configuration.xml";
+  std::filesystem::create_symlink("/dev/zero", path);
+  EXPECT_THROW(loadPassPhrase(path.string()), xml_parser_error);
+}
+
+// Reading a process's own memory from offset 0 fails with an I/O error
+// once opened: a file that opens and then cannot be read.
+TEST(LoadPassPhrase, FailedReadThrowsReadErrorAtLineZero) {
+  const std::string file = "/proc/self/mem";
+  if (!std::filesystem::exists(file)) {
+    GTEST_SKIP() << "no " << file;
+  }
+  try {
+    loadPassPhrase(file);
+    ADD_FAILURE() << "no exception";
+  } catch (const xml_parser_error& e) {
+    EXPECT_EQ(e.message(), "read error");
+    EXPECT_EQ(e.filename(), file);
+    EXPECT_EQ(e.line(), 0u);
+  }
+}
+#endif
 
 }  // namespace

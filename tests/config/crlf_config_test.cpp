@@ -1,10 +1,12 @@
 // A configuration file saved with CRLF line ends, as Windows editors do.
 // The file is read in the platform's text mode: on Windows each CRLF pair
-// reaches the XML reader as one LF, elsewhere the bytes stay as stored. A
-// pass phrase that spans lines therefore holds LF on Windows.
+// reaches the XML reader as one LF and Ctrl-Z ends the file, elsewhere the
+// bytes stay as stored. A pass phrase that spans lines therefore holds LF on
+// Windows.
 #include "config/configuration.h"
 
 #include <gtest/gtest.h>
+#include <boost/property_tree/xml_parser.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -95,6 +97,20 @@ TEST_F(CrlfConfigTest, LongMultiLineValueFoldsEveryPair) {
   const boost::optional<std::string> passPhrase = loadPassPhrase(writeConfig(crlfDocument(stored)));
   ASSERT_TRUE(passPhrase.has_value());
   EXPECT_EQ(*passPhrase, expected);
+}
+
+// In text mode a Ctrl-Z byte ends the file on Windows: what follows never
+// reaches the reader. Elsewhere it is a byte like any other, here one where
+// only markup may stand.
+TEST_F(CrlfConfigTest, CtrlZEndsTheFileOnlyInWindowsTextMode) {
+  const std::string file = writeConfig(crlfDocument("pp") + "\x1A<unclosed>");
+  if (kTextModeFoldsCrLf) {
+    const boost::optional<std::string> passPhrase = loadPassPhrase(file);
+    ASSERT_TRUE(passPhrase.has_value());
+    EXPECT_EQ(*passPhrase, "pp");
+  } else {
+    EXPECT_THROW(loadPassPhrase(file), boost::property_tree::xml_parser::xml_parser_error);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -119,7 +120,7 @@ Transcript goodRun(const std::string& passPhrase, const std::string& key,
       .outText(kPrompt);
 }
 
-enum class Setup { noFile, file, directory };
+enum class Setup { noFile, file, directory, endless };
 
 struct PathCase {
   const char* name;
@@ -141,6 +142,14 @@ std::string deeplyNested() {
   return nested;
 }
 
+// `configuration` padded after its end with a comment to `size` bytes.
+std::string paddedTo(const std::string& configuration, std::size_t size) {
+  const std::string open = "<!--";
+  const std::string close = "-->";
+  return configuration + open +
+         std::string(size - configuration.size() - open.size() - close.size(), '.') + close;
+}
+
 std::vector<PathCase> pathCases() {
   return {
       {"configuration file missing", Setup::noFile, "", openFailure(), 1},
@@ -149,6 +158,38 @@ std::vector<PathCase> pathCases() {
       {"configuration.xml is a directory", Setup::directory, "", openFailure(), 1},
       {"configuration nested thousands of levels deep", Setup::file, deeplyNested(), openFailure(),
        1},
+      // The same depth behind markup the reader reads in its own way.
+      {"deep nesting after a declaration holding '['", Setup::file, "<!x [>" + deeplyNested(),
+       openFailure(), 1},
+      {"deep nesting after a declaration holding a quote", Setup::file, "<!x \">" + deeplyNested(),
+       openFailure(), 1},
+      {"deep nesting after a DOCTYPE holding a quote", Setup::file,
+       "<!DOCTYPE a '>" + deeplyNested(), openFailure(), 1},
+      {"deep nesting after a DOCTYPE whose subset holds a quoted ']'", Setup::file,
+       "<!DOCTYPE a [ \"]\" >" + deeplyNested(), openFailure(), 1},
+      {"deep nesting inside an element whose name holds a quote", Setup::file,
+       "<a\"b>" + deeplyNested(), openFailure(), 1},
+      {"deep nesting inside a comment is text", Setup::file,
+       "<!--" + deeplyNested() + "-->" + configurationWith("Other=\"x\""),
+       Transcript(kLineEnd)
+           .err("[ERROR] \"Documents.DataFormat.Encryption.<xmlattr>.PassFraise\" is nothing.")
+           .out("[Result] !!! NG !!!")
+           .outText(kPrompt),
+       1},
+      {"deep nesting after a NUL, where the reader stops", Setup::file,
+       configurationWith("PassFraise=\"\"") + std::string(1, '\0') + deeplyNested(),
+       goodRun("", "e3 c4 98 1c 9a f4 99 b9 27 41 64 93 a4 99 78 b8",
+               "bb 31 70 80 94 02 3a cb 80 21 fd e4 97 90 8e 14"),
+       0},
+      {"configuration of 16 MiB", Setup::file, paddedTo(readExample(), 16777216),
+       goodRun("correct horse battery staple", "c4 cb be 9d bf d8 8c 2e db 3f e1 f4 d9 a7 d4 9a",
+               "ad 8d 04 78 2f 03 a1 ef 0b a3 d2 40 e8 64 17 74"),
+       0},
+      {"configuration one byte over 16 MiB", Setup::file, paddedTo(readExample(), 16777217),
+       openFailure(), 1},
+#ifndef _WIN32
+      {"configuration.xml a link to an endless device", Setup::endless, "", openFailure(), 1},
+#endif
       {"pass-phrase attribute missing", Setup::file, configurationWith("Other=\"x\""),
        Transcript(kLineEnd)
            .err("[ERROR] \"Documents.DataFormat.Encryption.<xmlattr>.PassFraise\" is nothing.")
@@ -182,6 +223,8 @@ TEST(Program, ShowsEachPathOnTheConsoleAndExitsWithItsVerdict) {
       dir.write("configuration.xml", c.configuration);
     } else if (c.setup == Setup::directory) {
       std::filesystem::create_directory(dir.path() / "configuration.xml");
+    } else if (c.setup == Setup::endless) {
+      std::filesystem::create_symlink("/dev/zero", dir.path() / "configuration.xml");
     }
     // The input never changes what is shown or the exit status.
     for (const std::string& input : inputs) {
