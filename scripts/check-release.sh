@@ -102,7 +102,9 @@ if [ "$install" -eq 1 ]; then
     fail "aes-selftest is installed already; not touching it"
   installed=1
   DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq "$deb" >/dev/null
-  [ "$(man -w aes-selftest)" = /usr/share/man/man1/aes-selftest.1.gz ] || fail "man cannot find the page"
+  if command -v man >/dev/null; then
+    [ "$(man -w aes-selftest)" = /usr/share/man/man1/aes-selftest.1.gz ] || fail "man cannot find the page"
+  fi
   mkdir "$work/run-installed"
   cp /usr/share/doc/aes-selftest/examples/configuration.xml "$work/run-installed/"
   run_example "$work/run-installed" aes-selftest
