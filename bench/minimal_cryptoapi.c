@@ -31,6 +31,12 @@ static void dump(const char* label, const BYTE* data, DWORD count) {
   putchar('\n');
 }
 
+static void copyBytes(BYTE* to, const BYTE* from, DWORD count) {
+  for (DWORD i = 0; i < count; ++i) {
+    to[i] = from[i];
+  }
+}
+
 static BOOL acquire(HCRYPTPROV* context) {
   return CryptAcquireContextA(context, NULL, MS_ENH_RSA_AES_PROV_A, PROV_RSA_AES, 0) ||
          CryptAcquireContextA(context, NULL, MS_ENH_RSA_AES_PROV_A, PROV_RSA_AES, CRYPT_NEWKEYSET);
@@ -52,7 +58,7 @@ static BOOL deriveKey(const char* passPhrase, BYTE* key) {
     ok = FALSE;
   }
   for (DWORD i = 0; ok && i < kKeySize; ++i) {
-    key[i] = digest[2 * i];
+    key[i] = digest[(size_t)2 * i];
   }
   SecureZeroMemory(digest, sizeof digest);
   return ok;
@@ -71,7 +77,7 @@ static long runCipher(BOOL encrypt, const BYTE* key, BYTE* data, DWORD length, D
   blob.header.reserved = 0;
   blob.header.aiKeyAlg = CALG_AES_128;
   blob.keySize = kKeySize;
-  memcpy(blob.key, key, kKeySize);
+  copyBytes(blob.key, key, kKeySize);
   for (int i = 0; i < kBlockSize; ++i) {
     iv[i] = (BYTE)i;
   }
@@ -102,7 +108,7 @@ int main(int argc, char** argv) {
   if (!deriveKey(passPhrase, key)) {
     return 1;
   }
-  memcpy(cipherText, raw, sizeof raw);
+  copyBytes(cipherText, raw, sizeof raw);
   long cryptLength = runCipher(TRUE, key, cipherText, sizeof raw, kBlockSize);
   if (cryptLength < 0) {
     return 1;
@@ -110,7 +116,7 @@ int main(int argc, char** argv) {
   dump("Key         : ", key, kKeySize);
   dump("Raw data    : ", raw, sizeof raw);
   dump("Crypt data  : ", cipherText, (DWORD)cryptLength);
-  memcpy(plainText, cipherText, (size_t)cryptLength);
+  copyBytes(plainText, cipherText, (DWORD)cryptLength);
   long rawLength = runCipher(FALSE, key, plainText, (DWORD)cryptLength, (DWORD)cryptLength);
   SecureZeroMemory(key, sizeof key);
   if (rawLength < 0) {

@@ -12,9 +12,9 @@
 #            same wine start-up.
 # The packages come from scripts/make-release.sh, the yardsticks from the
 # bench and windows-bench presets.
-# Each comparison runs in BENCH_ROUNDS rounds (default 10) of BENCH_RUNS
-# runs per command on Linux (default 30) and BENCH_WINE_RUNS under wine
-# (default 10).
+# Each comparison runs in BENCH_ROUNDS rounds (default 30) of BENCH_RUNS
+# runs per command on Linux (default 10) and BENCH_WINE_RUNS under wine
+# (default 4).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test windows hardening release
@@ -53,7 +53,7 @@ peak_rss() {
 }
 
 # rounds NAME RUNS WARMUP [-n LABEL COMMAND]...: hyperfine over the commands in
-# BENCH_ROUNDS rounds (default 10), the order reversed every other round,
+# BENCH_ROUNDS rounds (default 30), the order reversed every other round,
 # so that a machine whose speed drifts during the run (other jobs, clock
 # changes) weighs on every command alike; round r goes to NAME.r.json.
 rounds() {
@@ -63,14 +63,14 @@ rounds() {
   for ((i = ${#forward[@]} - 3; i >= 0; i -= 3)); do
     backward+=("${forward[@]:i:3}")
   done
-  for ((i = 1; i <= ${BENCH_ROUNDS:-10}; i++)); do
+  for ((i = 1; i <= ${BENCH_ROUNDS:-30}; i++)); do
     if ((i % 2)); then set -- "${forward[@]}"; else set -- "${backward[@]}"; fi
-    hyperfine -N --style none --warmup "$warmup" --runs "$runs" --export-json "$work/$name.$i.json" "$@" >/dev/null
+    hyperfine -N --style none --warmup "$warmup" --runs "$runs" --export-json "$work/$name.$i.json" "$@" >/dev/null 2>&1
   done
 }
 
 cd "$work"
-rounds linux "${BENCH_RUNS:-30}" 5 \
+rounds linux "${BENCH_RUNS:-10}" 3 \
   -n aes-selftest "$program" \
   -n minimal_evp "$minimal '$pass_phrase'" \
   -n openssl-cli "sh $root/bench/openssl_cli.sh '$pass_phrase'"
@@ -78,7 +78,7 @@ program_rss=$(peak_rss "$program")
 minimal_rss=$(peak_rss "$minimal" "$pass_phrase")
 
 cd "$windows_folder"
-rounds wine "${BENCH_WINE_RUNS:-10}" 2 \
+rounds wine "${BENCH_WINE_RUNS:-4}" 1 \
   -n aes-selftest.exe "$wine_run ./aes-selftest.exe" \
   -n minimal_cryptoapi.exe "$wine_run $windows_minimal '$pass_phrase'"
 # shellcheck disable=SC2086 # wine_run is a command and its first argument
@@ -94,8 +94,12 @@ jq -r -s --argjson program_rss "$program_rss" --argjson minimal_rss "$minimal_rs
   def median: sort | if length % 2 == 1 then .[length / 2 | floor] else (.[length / 2 - 1] + .[length / 2]) / 2 end;
   def in(runs; name): runs | map(.results[] | select(.command == name));
   def pooled(runs; name): [in(runs; name)[] | .times[]] | median;
+  def r2: . * 100 | round / 100;
+  def quartile(q): sort | .[(length - 1) * q | round];
+  # The median of the per-round ratios, and their quartiles as a sign of the noise.
   def ratio(runs; a; b): [runs[] | [.results[] | select(.command == a) | .median][0] /
-                          [.results[] | select(.command == b) | .median][0]] | median * 100 | round / 100;
+                          [.results[] | select(.command == b) | .median][0]]
+    | "\(median | r2) (quartiles of the rounds \(quartile(0.25) | r2) to \(quartile(0.75) | r2))";
   def us: . * 1e6 | round;
   map(select(.results[0].command | endswith(".exe") | not)) as $linux
   | map(select(.results[0].command | endswith(".exe"))) as $wine
