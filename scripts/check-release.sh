@@ -46,10 +46,12 @@ run_example() {
   local dir=$1 status=0
   shift
   (cd "$dir" && "$@" </dev/null >"$work/out" 2>&1) || status=$?
-  tr -d '\r' <"$work/out"
+  tr -d '\r' <"$work/out" >"$work/out.lf"
+  cat "$work/out.lf"
   echo
-  [ "$status" -eq 0 ] && grep -qx '\[Result\] OK' <(tr -d '\r' <"$work/out") ||
+  if [ "$status" -ne 0 ] || ! grep -qx '\[Result\] OK' "$work/out.lf"; then
     fail "$* in $dir: exit status $status, no \"[Result] OK\""
+  fi
 }
 
 scripts/make-release.sh
@@ -129,7 +131,8 @@ LIST
 for text in "$work/zip/$folder"/*.txt; do
   ! grep -q $'[^\r]$\|^$' "$text" || fail "$(basename "$text") has lines without CR LF"
 done
-strings -el "$work/zip/$folder/aes-selftest.exe" | grep -A1 -x ProductVersion | grep -qx "$version" ||
+strings -el "$work/zip/$folder/aes-selftest.exe" >"$work/exe-strings"
+grep -A1 -x ProductVersion "$work/exe-strings" | grep -qx "$version" ||
   fail "the program carries no product version $version"
 scripts/wine-session.sh start "$prefix"
 wine_up=1
