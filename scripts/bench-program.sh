@@ -30,7 +30,7 @@ pass_phrase=$(sed -n 's/.*PassFraise="\([^"]*\)".*/\1/p' examples/configuration.
 
 work=$(mktemp -d)
 prefix="$work/wineprefix"
-trap 'scripts/wine-session.sh stop "$prefix" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+trap '"$root/scripts/wine-session.sh" stop "$prefix" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 dpkg-deb -x "dist/aes-selftest_${version}_amd64.deb" "$work/deb"
 unzip -q "dist/aes-selftest-${version}-windows-x86_64.zip" -d "$work/zip"
 program="$work/deb/usr/bin/aes-selftest"

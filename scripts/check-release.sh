@@ -29,7 +29,7 @@ work=$(mktemp -d)
 installed=0
 wine_up=0
 cleanup() {
-  if [ "$wine_up" -eq 1 ]; then scripts/wine-session.sh stop "$prefix" || true; fi
+  if [ "$wine_up" -eq 1 ]; then "$root/scripts/wine-session.sh" stop "$prefix" || true; fi
   if [ "$installed" -eq 1 ]; then apt-get -o DPkg::Lock::Timeout=600 purge -y -qq aes-selftest >/dev/null || true; fi
   rm -rf "$work"
 }
