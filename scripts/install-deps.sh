@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, and only those missing.
-# Usage: scripts/install-deps.sh GROUP...   (groups: run, test, windows, hardening)
+# Usage: scripts/install-deps.sh GROUP...   (groups: run, test, windows, hardening, release)
 set -euo pipefail
 
 packages=()
@@ -11,6 +11,10 @@ for group in "$@"; do
     windows) packages+=(cmake make g++-mingw-w64-x86-64-posix wine wine64 googletest libboost-dev) ;;
     hardening) packages+=(git clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14 valgrind jq
                           libbenchmark-dev hyperfine time openssl) ;;
+    # The release: the Windows cross compiler (without wine); file and
+    # dpkg-shlibdeps for CPack's DEB generator; lintian, mandoc and unzip
+    # for the checks of the packages.
+    release) packages+=(g++-mingw-w64-x86-64-posix file dpkg-dev binutils lintian mandoc unzip) ;;
     *) echo "unknown package group: $group" >&2; exit 2 ;;
   esac
 done

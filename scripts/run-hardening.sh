@@ -2,7 +2,8 @@
 # The hardening checks, in order: static checks, the whole suite under
 # AddressSanitizer and UBSan, the program under valgrind, then the fuzzers
 # for a bounded time (FUZZ_SECONDS per target, 80 by default). Last it
-# builds the benchmarks so they keep compiling; it does not run them.
+# builds the benchmarks (and the Windows yardstick) so they keep
+# compiling; it does not run them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test hardening
@@ -25,4 +26,6 @@ FUZZ_SECONDS=${FUZZ_SECONDS:-80} scripts/run-fuzzers.sh
 echo "== Benchmarks build (not run)"
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j"$jobs" >/dev/null
+cmake --preset windows-bench >/dev/null
+cmake --build --preset windows-bench -j"$jobs" --target minimal_cryptoapi >/dev/null
 echo "hardening checks passed"
