@@ -267,7 +267,9 @@ TEST_F(BufferCipherFake, EachProviderFailureSetsCryptoErrorAndStillReleasesKeyTh
           EXPECT_EQ(out.contents(), Bytes(kCapacity, kFill));
           break;
         case Output::emptied:
+          // The copied input is cleared, not left behind.
           EXPECT_EQ(outcome.length, 0u);
+          EXPECT_EQ(out.contents(), Bytes(kCapacity, 0x00));
           break;
         case Output::kept:
           EXPECT_EQ(outcome.length, reference.length);
@@ -362,12 +364,13 @@ TEST_F(BufferCipherFake, OutputCapacityEqualToTheInputIsAcceptedOneByteLessIsRef
   const std::string cryptShort = "[ERROR] cryptData output memory is not enough.";
   const std::string rawShort = "[ERROR] rawData output memory is not enough.";
   // With capacity equal to rawLen the argument test passes; the padded
-  // ciphertext still does not fit, which the cipher call reports.
+  // ciphertext still does not fit, which fails like the cipher call
+  // without making it, and without copying the plaintext in.
   const Lines release = {"destroyKey", "releaseContext"};
   // clang-format off
   const std::vector<Case> cases = {
-      {"16 bytes into 16", Op::encrypt, plain16,  16, false, STATUS_CRYPTO_ERROR, {},           kImport + Lines{"encrypt(16/16)"} + release},
-      {"0 bytes into 0",   Op::encrypt, {},       0,  false, STATUS_CRYPTO_ERROR, {},           kImport + Lines{"encrypt(0/0)"} + release},
+      {"16 bytes into 16", Op::encrypt, plain16,  16, false, STATUS_CRYPTO_ERROR, {},           kImport + release},
+      {"0 bytes into 0",   Op::encrypt, {},       0,  false, STATUS_CRYPTO_ERROR, {},           kImport + release},
       {"16 bytes into 15", Op::encrypt, plain16,  15, false, STATUS_BAD_ARGUMENT, {cryptShort}, {}},
       {"16 bytes into 16", Op::decrypt, cipher16, 16, true,  STATUS_OK,           {},           kImport + Lines{"decrypt(16)"} + release},
       {"32 bytes into 32", Op::decrypt, cipher32, 32, true,  STATUS_OK,           {},           kImport + Lines{"decrypt(32)"} + release},
@@ -391,6 +394,11 @@ TEST_F(BufferCipherFake, OutputCapacityEqualToTheInputIsAcceptedOneByteLessIsRef
     EXPECT_EQ(fake::log(), c.calls);
     if (c.status == STATUS_BAD_ARGUMENT) {
       EXPECT_EQ(outcome.length, kLengthPreset);
+    }
+    if (c.status == STATUS_CRYPTO_ERROR) {
+      EXPECT_EQ(outcome.length, 0u);
+    }
+    if (!c.ok) {
       EXPECT_EQ(out.contents(), Bytes(c.capacity, kFill));
     }
     EXPECT_TRUE(out.canariesIntact());
