@@ -160,14 +160,11 @@ TEST_F(BufferCipherFake, EachProviderFailureSetsCryptoErrorAndStillReleasesKeyTh
   for (const Op op : {Op::encrypt, Op::decrypt}) {
     const std::string cipher = cipherCall(op);
     const std::vector<Case> cases = {
-        {"both acquisitions fail",
-         [](Op) {
-           fake::failCall(Call::acquireContext, 0);
-           fake::failCall(Call::acquireContext, 1);
-         },
+        {"every acquisition fails",
+         [](Op) { fake::failAlways(Call::acquireContext); },
          {"CryptAcquireContext error"},
          Output::untouched,
-         {"acquireContext(0) -> fail", "acquireContext(8) -> fail"}},
+         {"acquireContext(0) -> fail", "acquireContext(8) -> fail", "acquireContext(0) -> fail"}},
         {"key import fails",
          [](Op) { fake::failCall(Call::importKey); },
          {},
@@ -281,15 +278,18 @@ TEST_F(BufferCipherFake, EachProviderFailureSetsCryptoErrorAndStillReleasesKeyTh
   }
 }
 
-TEST_F(BufferCipherFake, SucceedsSilentlyOnTheFirstAcquisitionAndOnTheRetry) {
+TEST_F(BufferCipherFake, SucceedsSilentlyOnTheFirstAcquisitionAndOnEachRetry) {
   struct Case {
     const char* name;
-    bool firstAcquisitionFails;
+    int failedAcquisitions;
     Lines acquisition;
   };
   const std::vector<Case> cases = {
-      {"first acquisition", false, {"acquireContext(0)"}},
-      {"retry with a new key set", true, {"acquireContext(0) -> fail", "acquireContext(8)"}},
+      {"first acquisition", 0, {"acquireContext(0)"}},
+      {"retry with a new key set", 1, {"acquireContext(0) -> fail", "acquireContext(8)"}},
+      {"key set created meanwhile, opened by a third attempt",
+       2,
+       {"acquireContext(0) -> fail", "acquireContext(8) -> fail", "acquireContext(0)"}},
   };
 
   for (const Op op : {Op::encrypt, Op::decrypt}) {
@@ -297,8 +297,8 @@ TEST_F(BufferCipherFake, SucceedsSilentlyOnTheFirstAcquisitionAndOnTheRetry) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(nameOf(op)) + ": " + c.name);
       fake::reset();
-      if (c.firstAcquisitionFails) {
-        fake::failCall(fake::Call::acquireContext, 0);
+      for (int n = 0; n < c.failedAcquisitions; ++n) {
+        fake::failCall(fake::Call::acquireContext, n);
       }
       GuardedBuffer out(kCapacity, kFill);
 
