@@ -140,13 +140,15 @@ bool runCipher(const Key& key, bool forEncryption, std::uint8_t* data, std::uint
   std::uint32_t updated = 0;
   int held = -1;
   int finalised = -1;
+  // Padding is on after the set-up; a one-block decryption has no body.
+  const bool bodyUnpadded = !forEncryption && body != 0;
   bool ok =
       EVP_CipherInit_ex2(ctx, key.cipher, key.bytes, key.iv, forEncryption ? 1 : 0, nullptr) == 1 &&
-      EVP_CIPHER_CTX_set_padding(ctx, forEncryption ? 1 : 0) == 1 &&
+      EVP_CIPHER_CTX_set_padding(ctx, bodyUnpadded ? 0 : 1) == 1 &&
       updateInPlace(ctx, data, body, updated);
   if (ok && !forEncryption) {
     std::uint8_t* last = data + body;
-    ok = EVP_CIPHER_CTX_set_padding(ctx, 1) == 1 &&
+    ok = (!bodyUnpadded || EVP_CIPHER_CTX_set_padding(ctx, 1) == 1) &&
          EVP_CipherUpdate(ctx, last, &held, last, static_cast<int>(kBlockSize)) == 1 && held == 0;
   }
   ok = ok && EVP_CipherFinal_ex(ctx, data + updated, &finalised) == 1 && finalised >= 0;
