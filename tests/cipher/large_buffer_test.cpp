@@ -99,6 +99,23 @@ TEST(LargeBuffersOnTheBackend, ResultThatDoesNotFitIsRefusedAlsoWhereItsLengthWr
   }
 }
 
+// Encrypts `rawLen` zero bytes into `crypt`, a buffer of exactly the padded
+// length, and checks its last two blocks against what `openssl enc
+// -aes-128-cbc` gives for as many zero bytes under key and IV 00 01 .. 0f:
+// they depend on every block before them.
+void encryptZerosInto(const LargeMapping& crypt, std::uint32_t rawLen, const Bytes& lastBlocks) {
+  const LargeMapping raw(rawLen, LargeMapping::Access::readOnly);
+  ASSERT_TRUE(raw.valid() && crypt.valid());
+  const auto cryptLen = static_cast<std::uint32_t>(crypt.size());
+
+  const Outcome encrypted = run(encryptData, raw, crypt);
+  ASSERT_TRUE(encrypted.ok);
+  EXPECT_EQ(encrypted.status, STATUS_OK);
+  EXPECT_EQ(encrypted.lines, Lines{});
+  ASSERT_EQ(encrypted.length, cryptLen);
+  EXPECT_EQ(lastBytes(crypt, cryptLen, 32), lastBlocks);
+}
+
 TEST(LargeBuffersOnTheBackend, InputPastTheIntLimitEncryptsAndDecryptsBackInExactBuffers) {
   constexpr std::uint32_t kRawLen = 0x7ffffff8;
   constexpr std::uint32_t kCryptLen = 0x80000000;
@@ -106,21 +123,11 @@ TEST(LargeBuffersOnTheBackend, InputPastTheIntLimitEncryptsAndDecryptsBackInExac
   if (!missing.empty()) {
     GTEST_SKIP() << missing;
   }
-  const LargeMapping raw(kRawLen, LargeMapping::Access::readOnly);
   const LargeMapping crypt(kCryptLen, LargeMapping::Access::readWrite);
-  ASSERT_TRUE(raw.valid() && crypt.valid());
-
-  const Outcome encrypted = run(encryptData, raw, crypt);
-  ASSERT_TRUE(encrypted.ok);
-  EXPECT_EQ(encrypted.status, STATUS_OK);
-  EXPECT_EQ(encrypted.lines, Lines{});
-  ASSERT_EQ(encrypted.length, kCryptLen);
-  // As `openssl enc -aes-128-cbc` gives for as many zero bytes, key and IV
-  // 00 01 .. 0f: the last blocks depend on every block before them.
-  EXPECT_EQ(lastBytes(crypt, kCryptLen, 32),
-            (Bytes{0xf7, 0xca, 0xc3, 0xbd, 0xe9, 0xef, 0xe6, 0x8c, 0xcf, 0x80, 0x87,
-                   0x91, 0x9e, 0xbf, 0xa9, 0xc4, 0x50, 0x67, 0xc5, 0x5d, 0x66, 0x1b,
-                   0x24, 0xc0, 0x6f, 0x7d, 0x20, 0x84, 0xdb, 0xe5, 0x39, 0x7a}));
+  ASSERT_NO_FATAL_FAILURE(encryptZerosInto(
+      crypt, kRawLen, {0xf7, 0xca, 0xc3, 0xbd, 0xe9, 0xef, 0xe6, 0x8c, 0xcf, 0x80, 0x87,
+                       0x91, 0x9e, 0xbf, 0xa9, 0xc4, 0x50, 0x67, 0xc5, 0x5d, 0x66, 0x1b,
+                       0x24, 0xc0, 0x6f, 0x7d, 0x20, 0x84, 0xdb, 0xe5, 0x39, 0x7a}));
 
   const LargeMapping decrypted(kCryptLen, LargeMapping::Access::readWrite);
   ASSERT_TRUE(decrypted.valid());
@@ -133,25 +140,16 @@ TEST(LargeBuffersOnTheBackend, InputPastTheIntLimitEncryptsAndDecryptsBackInExac
 }
 
 TEST(LargeBuffersOnTheBackend, LongestInputTheLengthsAllowEncryptsIntoAnExactBuffer) {
-  constexpr std::uint32_t kRawLen = 0xffffffef;
   constexpr std::uint32_t kCryptLen = 0xfffffff0;
   const std::string missing = shortOfMemory(kCryptLen);
   if (!missing.empty()) {
     GTEST_SKIP() << missing;
   }
-  const LargeMapping raw(kRawLen, LargeMapping::Access::readOnly);
   const LargeMapping crypt(kCryptLen, LargeMapping::Access::readWrite);
-  ASSERT_TRUE(raw.valid() && crypt.valid());
-
-  const Outcome encrypted = run(encryptData, raw, crypt);
-  ASSERT_TRUE(encrypted.ok);
-  EXPECT_EQ(encrypted.status, STATUS_OK);
-  EXPECT_EQ(encrypted.lines, Lines{});
-  ASSERT_EQ(encrypted.length, kCryptLen);
-  EXPECT_EQ(lastBytes(crypt, kCryptLen, 32),
-            (Bytes{0xc7, 0xdd, 0xad, 0xaf, 0x22, 0x56, 0x09, 0x8a, 0x04, 0xc8, 0x97,
-                   0x94, 0xba, 0x21, 0xe4, 0x0b, 0x7b, 0x5b, 0xdf, 0x06, 0x43, 0xa0,
-                   0xca, 0x76, 0x76, 0xb5, 0xe7, 0x10, 0xea, 0x95, 0x71, 0x13}));
+  encryptZerosInto(crypt, 0xffffffef,
+                   {0xc7, 0xdd, 0xad, 0xaf, 0x22, 0x56, 0x09, 0x8a, 0x04, 0xc8, 0x97,
+                    0x94, 0xba, 0x21, 0xe4, 0x0b, 0x7b, 0x5b, 0xdf, 0x06, 0x43, 0xa0,
+                    0xca, 0x76, 0x76, 0xb5, 0xe7, 0x10, 0xea, 0x95, 0x71, 0x13});
 }
 
 }  // namespace
