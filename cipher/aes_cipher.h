@@ -21,13 +21,16 @@ using AesKey = std::array<std::uint8_t, kAesKeySize>;
 bool createAesKey(std::string passPhrase, AesKey& key, StatusCode& status);
 
 // Copies rawLen bytes into cryptData and encrypts them there; the padded
-// result (rawLen rounded down to 16, plus 16) must fit in cryptCapacity.
+// result (rawLen rounded down to 16, plus 16) must fit in cryptCapacity,
+// else the call fails before anything is copied. A failed encryption
+// leaves cryptLen 0 and clears what it put into cryptData.
 bool encryptData(const std::uint8_t* rawData, std::uint32_t rawLen, const AesKey& key,
                  std::uint8_t* cryptData, std::uint32_t cryptCapacity, std::uint32_t& cryptLen,
                  StatusCode& status);
 
 // Copies cryptLen bytes into rawData and decrypts them there; rawCapacity
-// must be at least cryptLen.
+// must be at least cryptLen. A failed decryption (bad length or padding)
+// leaves rawLen 0 and clears the cryptLen bytes it put into rawData.
 bool decryptData(const std::uint8_t* cryptData, std::uint32_t cryptLen, const AesKey& key,
                  std::uint8_t* rawData, std::uint32_t rawCapacity, std::uint32_t& rawLen,
                  StatusCode& status);

@@ -1,5 +1,6 @@
 #include "cipher/aes_cipher.h"
 #include "cipher/key_import.h"
+#include "cipher/secure_wipe.h"
 
 #include <cstring>
 #include <iostream>
@@ -15,6 +16,14 @@ void badArgument(const char* line, bool& result, StatusCode& status) {
 // Closes a call: the release runs on every path and its failure wins.
 bool finish(CipherHandles& handles, bool result, StatusCode& status) {
   return releaseAesKey(handles, status) && result;
+}
+
+// A failed cipher call leaves no length and none of what it put into the
+// output buffer: neither the copied input nor anything half transformed.
+bool cipherFailed(std::uint8_t* output, std::uint32_t written, StatusCode& status) {
+  secureWipe(output, written);
+  status = STATUS_CRYPTO_ERROR;
+  return false;
 }
 
 }  // namespace
@@ -45,16 +54,23 @@ bool encryptData(const std::uint8_t* rawData, std::uint32_t rawLen, const AesKey
     return finish(handles, false, status);
   }
 
+  cryptLen = 0;
+  // Tested here, in 64 bits, before anything is copied: a provider that
+  // counts the padded length in 32 bits wraps for the largest inputs and
+  // reports success for nothing encrypted.
+  if (!provider::paddedFits(rawLen, cryptCapacity)) {
+    status = STATUS_CRYPTO_ERROR;
+    return finish(handles, false, status);
+  }
   if (rawLen != 0) {
     std::memcpy(cryptData, rawData, rawLen);
   }
-  cryptLen = 0;
   std::uint32_t length = rawLen;
   if (provider::encrypt(handles.hKey, true, cryptData, length, cryptCapacity)) {
     cryptLen = length;
   } else {
-    status = STATUS_CRYPTO_ERROR;
-    result = false;
+    result =
+        cipherFailed(cryptData, static_cast<std::uint32_t>(provider::paddedLength(rawLen)), status);
   }
   return finish(handles, result, status);
 }
@@ -91,8 +107,7 @@ bool decryptData(const std::uint8_t* cryptData, std::uint32_t cryptLen, const Ae
   if (provider::decrypt(handles.hKey, true, rawData, length)) {
     rawLen = length;
   } else {
-    status = STATUS_CRYPTO_ERROR;
-    result = false;
+    result = cipherFailed(rawData, cryptLen, status);
   }
   return finish(handles, result, status);
 }

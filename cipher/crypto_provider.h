@@ -27,6 +27,18 @@ enum class KeyParam : std::uint32_t {
 constexpr std::uint32_t kModeCbc = 1;       // CRYPT_MODE_CBC
 constexpr std::uint32_t kPaddingPkcs5 = 1;  // PKCS5_PADDING
 
+// The length of the padded ciphertext of `dataLength` bytes: the next whole
+// 16-byte block above it. Counted in 64 bits, as for the largest lengths it
+// does not fit in 32 (0xfffffff0 bytes give 2^32).
+constexpr std::uint64_t paddedLength(std::uint32_t dataLength) {
+  return (std::uint64_t{dataLength} / 16 + 1) * 16;
+}
+
+// The one test of whether an encryption result fits in its buffer.
+constexpr bool paddedFits(std::uint32_t dataLength, std::uint32_t bufferLength) {
+  return paddedLength(dataLength) <= bufferLength;
+}
+
 // Opens a context that can hash with SHA-256 and run AES-128 on the
 // default key container.
 bool acquireContext(ContextHandle& context, std::uint32_t flags);
@@ -45,7 +57,8 @@ bool importKey(ContextHandle context, const std::uint8_t* blob, std::uint32_t bl
                KeyHandle& key);
 bool setKeyParam(KeyHandle key, KeyParam param, const std::uint8_t* data);
 // In place: `dataLength` bytes of `data` in, the result out. Encryption
-// fails when the result would not fit in `bufferLength` bytes.
+// fails when the result would not fit in `bufferLength` bytes (paddedFits).
+// Every length of the 32-bit interface that fits is accepted.
 bool encrypt(KeyHandle key, bool final, std::uint8_t* data, std::uint32_t& dataLength,
              std::uint32_t bufferLength);
 bool decrypt(KeyHandle key, bool final, std::uint8_t* data, std::uint32_t& dataLength);

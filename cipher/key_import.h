@@ -26,5 +26,7 @@ bool importAesKey(const AesKey& key, CipherHandles& handles, StatusCode& status)
 bool releaseAesKey(CipherHandles& handles, StatusCode& status);
 
 // Both the hash and the cipher need this context; on a fresh key container
-// the first attempt fails and the second creates the key set.
+// the first attempt fails and the second creates the key set. Should the
+// second fail as well, one more plain attempt follows: another process may
+// have created the key set in between.
 bool acquireProviderContext(provider::ContextHandle& context);

@@ -8,9 +8,10 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
-#include <climits>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace provider {
@@ -27,8 +28,10 @@ struct Context {
 
 // Fetching walks OpenSSL's method store under a lock and cost more than a
 // whole 4-byte operation, so the algorithms are fetched once per process,
-// on the first acquisition that can fetch them, and kept until exit.
+// on the first acquisition that can fetch them, and kept until exit. The
+// lock makes the first fetch safe when threads acquire at once.
 Context fetched;
+std::mutex fetchLock;
 
 void freeFetched() {
   EVP_CIPHER_free(fetched.aes128Cbc);
@@ -37,6 +40,7 @@ void freeFetched() {
 }
 
 bool fetchAlgorithms() {
+  const std::lock_guard<std::mutex> hold(fetchLock);
   if (fetched.sha256 != nullptr) {
     return true;
   }
@@ -94,27 +98,63 @@ bool readWord(const std::uint8_t* data, std::uint32_t& value) {
   return true;
 }
 
-// One-shot in-place transform. EVP allows the output to be the input
-// exactly; the caller has already checked that the result fits.
-bool runCipher(const Key& key, bool forEncryption, std::uint8_t* data, std::uint32_t& dataLength) {
-  // EVP counts in int; keep room for the padding block.
-  if (dataLength > static_cast<std::uint32_t>(INT_MAX) - kBlockSize) {
-    return false;
+// EVP counts in int, so longer data goes through in pieces: whole blocks,
+// far enough below INT_MAX that EVP's own output bound cannot overflow.
+constexpr std::uint32_t kPiece = 1U << 30;
+
+// Transforms `length` bytes in place, piece by piece. Every piece goes out
+// where it came in: EVP accepts an output that is exactly its input and
+// refuses one that partly overlaps it. That holds only while nothing is
+// held back, so for decryption the caller keeps the padding check (which
+// holds back the last block) out of these pieces. A trailing partial
+// block (encryption only) stays in the context for the final step.
+bool updateInPlace(EVP_CIPHER_CTX* ctx, std::uint8_t* data, std::uint32_t length,
+                   std::uint32_t& written) {
+  written = 0;
+  for (std::uint32_t done = 0; done < length;) {
+    const std::uint32_t piece = std::min(kPiece, length - done);
+    std::uint8_t* at = data + done;
+    int out = -1;
+    // All but the last piece are whole blocks and come out whole, so the
+    // next piece again starts where the output stands.
+    if (EVP_CipherUpdate(ctx, at, &out, at, static_cast<int>(piece)) != 1 ||
+        out != static_cast<int>(piece - piece % kBlockSize)) {
+      return false;
+    }
+    done += piece;
+    written += static_cast<std::uint32_t>(out);
   }
+  return true;
+}
+
+// The whole message in place. Encryption pads on the way. Decryption runs
+// all but the last block without padding, then the last block with it:
+// EVP holds that block back until the final step, which tests and strips
+// the padding, and the pieces before it stay in place.
+bool runCipher(const Key& key, bool forEncryption, std::uint8_t* data, std::uint32_t& dataLength) {
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
   if (ctx == nullptr) {
     return false;
   }
-  int updated = 0;
-  int finalised = 0;
-  const bool ok =
+  const std::uint32_t body = forEncryption ? dataLength : dataLength - kBlockSize;
+  std::uint32_t updated = 0;
+  int held = -1;
+  int finalised = -1;
+  // Padding is on after the set-up; a one-block decryption has no body.
+  const bool bodyUnpadded = !forEncryption && body != 0;
+  bool ok =
       EVP_CipherInit_ex2(ctx, key.cipher, key.bytes, key.iv, forEncryption ? 1 : 0, nullptr) == 1 &&
-      EVP_CIPHER_CTX_set_padding(ctx, 1) == 1 &&
-      EVP_CipherUpdate(ctx, data, &updated, data, static_cast<int>(dataLength)) == 1 &&
-      EVP_CipherFinal_ex(ctx, data + updated, &finalised) == 1;
+      EVP_CIPHER_CTX_set_padding(ctx, bodyUnpadded ? 0 : 1) == 1 &&
+      updateInPlace(ctx, data, body, updated);
+  if (ok && !forEncryption) {
+    std::uint8_t* last = data + body;
+    ok = (!bodyUnpadded || EVP_CIPHER_CTX_set_padding(ctx, 1) == 1) &&
+         EVP_CipherUpdate(ctx, last, &held, last, static_cast<int>(kBlockSize)) == 1 && held == 0;
+  }
+  ok = ok && EVP_CipherFinal_ex(ctx, data + updated, &finalised) == 1 && finalised >= 0;
   EVP_CIPHER_CTX_free(ctx);  // also clears the key schedule
   if (ok) {
-    dataLength = static_cast<std::uint32_t>(updated + finalised);
+    dataLength = updated + static_cast<std::uint32_t>(finalised);
   }
   return ok;
 }
@@ -271,9 +311,7 @@ bool encrypt(KeyHandle key, bool final, std::uint8_t* data, std::uint32_t& dataL
   if (state == nullptr || !final || data == nullptr || dataLength > bufferLength) {
     return false;
   }
-  const std::uint64_t padded =
-      (static_cast<std::uint64_t>(dataLength) / kBlockSize + 1) * kBlockSize;
-  if (padded > bufferLength) {
+  if (!paddedFits(dataLength, bufferLength)) {
     return false;
   }
   return runCipher(*state, true, data, dataLength);

@@ -91,6 +91,13 @@ bool setKeyParam(KeyHandle key, KeyParam param, const std::uint8_t* data) {
 
 bool encrypt(KeyHandle key, bool final, std::uint8_t* data, std::uint32_t& dataLength,
              std::uint32_t bufferLength) {
+  // CryptEncrypt counts the padded length in a DWORD: for the largest
+  // inputs it wraps to 0, and the call reports success with nothing
+  // encrypted.
+  if (final && !paddedFits(dataLength, bufferLength)) {
+    SetLastError(ERROR_MORE_DATA);
+    return false;
+  }
   DWORD length = dataLength;
   if (!CryptEncrypt(key, 0, final ? TRUE : FALSE, 0, data, &length, bufferLength)) {
     return false;

@@ -8,7 +8,8 @@
 // (missing header bytes count as 0). Every output buffer is a heap block of
 // exactly its capacity, so AddressSanitizer reports any access past it, and
 // is filled with a canary, so a write past what a call may write is seen
-// too. Plain EVP calls give the expected bytes.
+// too; a failed call must leave none of its input there. Plain EVP calls
+// give the expected bytes.
 #include "cipher/aes_cipher.h"
 #include "fuzz/fuzz_check.h"
 
@@ -62,6 +63,12 @@ class GuardedBuffer {
       }
     }
     return true;
+  }
+
+  // Bytes 0 to `length` are all zero: cleared.
+  bool clearedUpTo(std::uint32_t length) const {
+    return std::all_of(bytes_.get(), bytes_.get() + std::min(length, capacity_),
+                       [](std::uint8_t b) { return b == 0; });
   }
 
   bool holds(const std::uint8_t* expected, std::uint32_t length) const {
@@ -159,6 +166,7 @@ void roundTrip(const Shape& shape, const std::vector<std::uint8_t>& plain, bool 
   FUZZ_CHECK(encryptLines.empty());
   if (cryptCapacity < padded) {
     FUZZ_CHECK(!encrypted && status == STATUS_CRYPTO_ERROR && cryptLen == 0);
+    FUZZ_CHECK(crypt.untouchedFrom(0));  // nothing copied in
     return;
   }
   FUZZ_CHECK(encrypted && status == STATUS_OK && cryptLen == padded);
@@ -216,6 +224,7 @@ void decryptAnything(const Shape& shape, const std::vector<std::uint8_t>& bytes,
     FUZZ_CHECK(decrypted.holds(expected.data(), rawLen));
   } else {
     FUZZ_CHECK(status == STATUS_CRYPTO_ERROR && rawLen == 0);
+    FUZZ_CHECK(decrypted.clearedUpTo(cryptLen));  // no input or decrypted bytes left
   }
 }
 

@@ -160,14 +160,11 @@ TEST_F(BufferCipherFake, EachProviderFailureSetsCryptoErrorAndStillReleasesKeyTh
   for (const Op op : {Op::encrypt, Op::decrypt}) {
     const std::string cipher = cipherCall(op);
     const std::vector<Case> cases = {
-        {"both acquisitions fail",
-         [](Op) {
-           fake::failCall(Call::acquireContext, 0);
-           fake::failCall(Call::acquireContext, 1);
-         },
+        {"every acquisition fails",
+         [](Op) { fake::failAlways(Call::acquireContext); },
          {"CryptAcquireContext error"},
          Output::untouched,
-         {"acquireContext(0) -> fail", "acquireContext(8) -> fail"}},
+         {"acquireContext(0) -> fail", "acquireContext(8) -> fail", "acquireContext(0) -> fail"}},
         {"key import fails",
          [](Op) { fake::failCall(Call::importKey); },
          {},
@@ -267,7 +264,9 @@ TEST_F(BufferCipherFake, EachProviderFailureSetsCryptoErrorAndStillReleasesKeyTh
           EXPECT_EQ(out.contents(), Bytes(kCapacity, kFill));
           break;
         case Output::emptied:
+          // The copied input is cleared, not left behind.
           EXPECT_EQ(outcome.length, 0u);
+          EXPECT_EQ(out.contents(), Bytes(kCapacity, 0x00));
           break;
         case Output::kept:
           EXPECT_EQ(outcome.length, reference.length);
@@ -279,15 +278,18 @@ TEST_F(BufferCipherFake, EachProviderFailureSetsCryptoErrorAndStillReleasesKeyTh
   }
 }
 
-TEST_F(BufferCipherFake, SucceedsSilentlyOnTheFirstAcquisitionAndOnTheRetry) {
+TEST_F(BufferCipherFake, SucceedsSilentlyOnTheFirstAcquisitionAndOnEachRetry) {
   struct Case {
     const char* name;
-    bool firstAcquisitionFails;
+    int failedAcquisitions;
     Lines acquisition;
   };
   const std::vector<Case> cases = {
-      {"first acquisition", false, {"acquireContext(0)"}},
-      {"retry with a new key set", true, {"acquireContext(0) -> fail", "acquireContext(8)"}},
+      {"first acquisition", 0, {"acquireContext(0)"}},
+      {"retry with a new key set", 1, {"acquireContext(0) -> fail", "acquireContext(8)"}},
+      {"key set created meanwhile, opened by a third attempt",
+       2,
+       {"acquireContext(0) -> fail", "acquireContext(8) -> fail", "acquireContext(0)"}},
   };
 
   for (const Op op : {Op::encrypt, Op::decrypt}) {
@@ -295,8 +297,8 @@ TEST_F(BufferCipherFake, SucceedsSilentlyOnTheFirstAcquisitionAndOnTheRetry) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(nameOf(op)) + ": " + c.name);
       fake::reset();
-      if (c.firstAcquisitionFails) {
-        fake::failCall(fake::Call::acquireContext, 0);
+      for (int n = 0; n < c.failedAcquisitions; ++n) {
+        fake::failCall(fake::Call::acquireContext, n);
       }
       GuardedBuffer out(kCapacity, kFill);
 
@@ -362,12 +364,13 @@ TEST_F(BufferCipherFake, OutputCapacityEqualToTheInputIsAcceptedOneByteLessIsRef
   const std::string cryptShort = "[ERROR] cryptData output memory is not enough.";
   const std::string rawShort = "[ERROR] rawData output memory is not enough.";
   // With capacity equal to rawLen the argument test passes; the padded
-  // ciphertext still does not fit, which the cipher call reports.
+  // ciphertext still does not fit, which fails like the cipher call
+  // without making it, and without copying the plaintext in.
   const Lines release = {"destroyKey", "releaseContext"};
   // clang-format off
   const std::vector<Case> cases = {
-      {"16 bytes into 16", Op::encrypt, plain16,  16, false, STATUS_CRYPTO_ERROR, {},           kImport + Lines{"encrypt(16/16)"} + release},
-      {"0 bytes into 0",   Op::encrypt, {},       0,  false, STATUS_CRYPTO_ERROR, {},           kImport + Lines{"encrypt(0/0)"} + release},
+      {"16 bytes into 16", Op::encrypt, plain16,  16, false, STATUS_CRYPTO_ERROR, {},           kImport + release},
+      {"0 bytes into 0",   Op::encrypt, {},       0,  false, STATUS_CRYPTO_ERROR, {},           kImport + release},
       {"16 bytes into 15", Op::encrypt, plain16,  15, false, STATUS_BAD_ARGUMENT, {cryptShort}, {}},
       {"16 bytes into 16", Op::decrypt, cipher16, 16, true,  STATUS_OK,           {},           kImport + Lines{"decrypt(16)"} + release},
       {"32 bytes into 32", Op::decrypt, cipher32, 32, true,  STATUS_OK,           {},           kImport + Lines{"decrypt(32)"} + release},
@@ -391,6 +394,11 @@ TEST_F(BufferCipherFake, OutputCapacityEqualToTheInputIsAcceptedOneByteLessIsRef
     EXPECT_EQ(fake::log(), c.calls);
     if (c.status == STATUS_BAD_ARGUMENT) {
       EXPECT_EQ(outcome.length, kLengthPreset);
+    }
+    if (c.status == STATUS_CRYPTO_ERROR) {
+      EXPECT_EQ(outcome.length, 0u);
+    }
+    if (!c.ok) {
       EXPECT_EQ(out.contents(), Bytes(c.capacity, kFill));
     }
     EXPECT_TRUE(out.canariesIntact());

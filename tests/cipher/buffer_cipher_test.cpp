@@ -194,6 +194,9 @@ TEST(BufferCipherOnTheBackend, FailedCipherCallPrintsNothingAndLeavesLengthZero)
     EXPECT_EQ(outcome.status, STATUS_CRYPTO_ERROR);
     EXPECT_EQ(outcome.lines, Lines{});
     EXPECT_EQ(outcome.length, 0u);
+    // No input left behind: a result that cannot fit copies nothing in; a
+    // failed decryption clears what it copied and what it decrypted.
+    EXPECT_EQ(out.contents(), Bytes(c.capacity, c.op == Op::encrypt ? kFill : 0x00));
   }
 }
 

@@ -74,14 +74,11 @@ struct Scripted {
 TEST_F(CreateAesKeyFake, EachFailureReportsItsLinesAndStillFreesWhatWasTaken) {
   using fake::Call;
   const std::vector<Scripted> cases = {
-      {"both acquisitions fail",
-       [] {
-         fake::failCall(Call::acquireContext, 0);
-         fake::failCall(Call::acquireContext, 1);
-       },
+      {"every acquisition fails",
+       [] { fake::failAlways(Call::acquireContext); },
        {"CryptAcquireContext error"},
        false,
-       {"acquireContext(0) -> fail", "acquireContext(8) -> fail"}},
+       {"acquireContext(0) -> fail", "acquireContext(8) -> fail", "acquireContext(0) -> fail"}},
       {"hash object cannot be created",
        [] { fake::failCall(Call::createSha256Hash); },
        {"CryptCreateHash error"},
@@ -193,7 +190,7 @@ TEST_F(CreateAesKeyFake, EachFailureReportsItsLinesAndStillFreesWhatWasTaken) {
   }
 }
 
-TEST_F(CreateAesKeyFake, SucceedsSilentlyOnTheFirstAcquisitionAndOnTheRetry) {
+TEST_F(CreateAesKeyFake, SucceedsSilentlyOnTheFirstAcquisitionAndOnEachRetry) {
   const std::vector<Scripted> cases = {
       {"first acquisition", [] {}, {}, true, kDerivation + kCleanUp},
       {"retry with a new key set",
@@ -202,6 +199,17 @@ TEST_F(CreateAesKeyFake, SucceedsSilentlyOnTheFirstAcquisitionAndOnTheRetry) {
        true,
        Lines{"acquireContext(0) -> fail", "acquireContext(8)", "createSha256Hash", "hashData(6)",
              "getHashValue(length)", "getHashValue(32)"} +
+           kCleanUp},
+      // Another process created the key set between the first two attempts.
+      {"key set created meanwhile, opened by a third attempt",
+       [] {
+         fake::failCall(fake::Call::acquireContext, 0);
+         fake::failCall(fake::Call::acquireContext, 1);
+       },
+       {},
+       true,
+       Lines{"acquireContext(0) -> fail", "acquireContext(8) -> fail", "acquireContext(0)",
+             "createSha256Hash", "hashData(6)", "getHashValue(length)", "getHashValue(32)"} +
            kCleanUp},
   };
 

@@ -22,18 +22,35 @@ TEST(SecureWipe, ClearsEveryByteOfTheRangeAndNothingAround) {
   }
 }
 
-TEST(SecureWipe, EmptiesAStringWithoutGivingUpItsBuffer) {
-  // A reallocation would hand the old bytes back to the heap unwiped.
-  std::string text(100, 's');
-  text.resize(10);
-  const char* const buffer = text.data();
-  const std::size_t capacity = text.capacity();
+TEST(SecureWipe, EmptiesAStringAndClearsItsWholeBufferWithoutGivingItUp) {
+  struct Case {
+    const char* name;
+    std::size_t written;  // the length the string once had
+    std::size_t kept;     // its length when it is wiped
+  };
+  // The bytes past the length are the spare capacity, still holding what
+  // the string once held there.
+  const std::vector<Case> cases = {
+      {"heap buffer", 100, 10},
+      {"in-place buffer", 15, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text(c.written, 's');
+    text.resize(c.kept);
+    const char* const buffer = text.data();
+    const std::size_t capacity = text.capacity();
+    ASSERT_GE(capacity, c.written);
 
-  secureWipe(text);
+    secureWipe(text);
 
-  EXPECT_TRUE(text.empty());
-  EXPECT_EQ(text.data(), buffer);
-  EXPECT_EQ(text.capacity(), capacity);
+    EXPECT_TRUE(text.empty());
+    // A reallocation would hand the old bytes back to the heap unwiped.
+    EXPECT_EQ(text.data(), buffer);
+    EXPECT_EQ(text.capacity(), capacity);
+    // Read through the string's own, still allocated buffer.
+    EXPECT_EQ(std::string(buffer, capacity), std::string(capacity, '\0'));
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // In-process stand-ins for the console: std::cout, std::cerr and std::cin
-// get in-memory buffers for the lifetime of a ConsoleCapture.
+// get in-memory buffers for the lifetime of a ConsoleCapture. The streams
+// keep their set-up (std::cerr unit-buffered, both std::cerr and std::cin
+// tied to std::cout), so flushes happen where they would on a console.
 #pragma once
 
 #include <iostream>
@@ -9,31 +11,57 @@
 
 namespace testing_support {
 
-// An unbuffered sink: every character reaches both strings at once, so the
-// merged record keeps the order of writes across the two streams.
+// A sink that holds what its stream writes until the stream is flushed, as
+// a console's buffer does: only a flush moves the text into the record, so
+// the merged record keeps the order in which the two streams were flushed.
+// A line end that is not flushed before the stream writes on is marked with
+// kNotFlushed in the record, and text still held when the capture ends is
+// left out of it, so comparing the record with the expected text shows any
+// missing flush.
 class RecordingBuffer : public std::streambuf {
  public:
+  static constexpr const char* kNotFlushed = "<line end not flushed>";
+
   RecordingBuffer(std::string& own, std::string& merged) : own_(own), merged_(merged) {}
 
  protected:
   int_type overflow(int_type c) override {
     if (!traits_type::eq_int_type(c, traits_type::eof())) {
       const char ch = traits_type::to_char_type(c);
-      own_ += ch;
-      merged_ += ch;
+      hold(&ch, 1);
     }
     return traits_type::not_eof(c);
   }
 
   std::streamsize xsputn(const char* s, std::streamsize n) override {
-    own_.append(s, static_cast<std::size_t>(n));
-    merged_.append(s, static_cast<std::size_t>(n));
+    hold(s, static_cast<std::size_t>(n));
     return n;
   }
 
+  int sync() override {
+    own_ += held_;
+    merged_ += held_;
+    held_.clear();
+    lineEnded_ = false;
+    return 0;
+  }
+
  private:
+  void hold(const char* s, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (lineEnded_) {
+        held_ += kNotFlushed;
+        lineEnded_ = false;
+      }
+      held_ += s[i];
+      lineEnded_ = s[i] == '\n';
+    }
+  }
+
   std::string& own_;
   std::string& merged_;
+  std::string held_;
+  bool lineEnded_ = false;
 };
 
 class ConsoleCapture {
@@ -51,7 +79,8 @@ class ConsoleCapture {
   ConsoleCapture(const ConsoleCapture&) = delete;
   ConsoleCapture& operator=(const ConsoleCapture&) = delete;
 
-  // Gives the real console back; later calls do nothing.
+  // Gives the real console back; later calls do nothing. What was written
+  // and never flushed stays out of the record.
   void restore() {
     if (restored_) {
       return;

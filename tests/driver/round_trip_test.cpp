@@ -98,10 +98,7 @@ TEST_F(RoundTripTest, FailedEncryptionSkipsDumpsAndDecryption) {
       {"encrypt step fails", [] { fake::failCall(Call::encrypt); }, {}},
       {"key import fails", [] { fake::failCall(Call::importKey); }, {}},
       {"no provider context",
-       [] {
-         fake::failCall(Call::acquireContext, 0);
-         fake::failCall(Call::acquireContext, 1);
-       },
+       [] { fake::failAlways(Call::acquireContext); },
        {"CryptAcquireContext error"}},
       {"key cannot be destroyed",
        [] { fake::failCall(Call::destroyKey); },
@@ -134,6 +131,7 @@ TEST_F(RoundTripTest, FailedDecryptionStopsAfterDecryptHeading) {
        [] {
          fake::failCall(Call::acquireContext, 1);
          fake::failCall(Call::acquireContext, 2);
+         fake::failCall(Call::acquireContext, 3);
        },
        {"CryptAcquireContext error"}},
       {"decryption key cannot be destroyed",
