@@ -109,12 +109,13 @@ TEST(SelfTestRun, ShowsEachPathAndReturnsItsVerdict) {
          });
        },
        roundTrip(kRawLine, false, {kCipherCheckLine}), 1, kBothHashed, true},
-      // Sessions 0 to 2 are the derivation and the round trip; a failed
-      // first acquisition is retried once.
+      // Sessions 0 to 2 are the derivation and the round trip; a session
+      // without a context has made three attempts.
       {"no provider context for the hash check",
        [] {
          fake::failCall(Call::acquireContext, 3);
          fake::failCall(Call::acquireContext, 4);
+         fake::failCall(Call::acquireContext, 5);
        },
        roundTrip(kRawLine, false, {"CryptAcquireContext error", kHashCheckLine}), 1, kPassPhrase,
        true},
@@ -124,6 +125,7 @@ TEST(SelfTestRun, ShowsEachPathAndReturnsItsVerdict) {
        [] {
          fake::failCall(Call::acquireContext, 5);
          fake::failCall(Call::acquireContext, 6);
+         fake::failCall(Call::acquireContext, 7);
        },
        roundTrip(kRawLine, false, {"CryptAcquireContext error", kCipherCheckLine}), 1, kBothHashed,
        true},
