@@ -13,8 +13,9 @@
 # The packages come from scripts/make-release.sh, the yardsticks from the
 # bench and windows-bench presets.
 # Each comparison runs in BENCH_ROUNDS rounds (default 30) of BENCH_RUNS
-# runs per command on Linux (default 10) and BENCH_WINE_RUNS under wine
-# (default 4).
+# runs per command on Linux (default 20) and BENCH_WINE_RUNS under wine
+# (default 4). BENCH_CPUS (for example 12,13) pins every timed run, and the
+# wine server, to those cores (taskset): choose cores that no other job uses.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test windows hardening release
@@ -28,17 +29,31 @@ cmake --preset windows-bench >/dev/null
 cmake --build --preset windows-bench -j"$jobs" --target minimal_cryptoapi >/dev/null
 pass_phrase=$(sed -n 's/.*PassFraise="\([^"]*\)".*/\1/p' examples/configuration.xml)
 
+pin=()
+if [ -n "${BENCH_CPUS:-}" ]; then
+  pin=(taskset -c "$BENCH_CPUS")
+fi
+
 work=$(mktemp -d)
 prefix="$work/wineprefix"
 trap '"$root/scripts/wine-session.sh" stop "$prefix" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 dpkg-deb -x "dist/aes-selftest_${version}_amd64.deb" "$work/deb"
 unzip -q "dist/aes-selftest-${version}-windows-x86_64.zip" -d "$work/zip"
-program="$work/deb/usr/bin/aes-selftest"
-minimal="$root/build/bench/bench/minimal_evp"
+# Every program timed is a fresh copy made the same way. The page cache
+# holds a file in pieces whose size depends on how the file was written (a
+# linker, an archive's extraction, cp), and that alone moved the time of
+# one program by 1% and its peak RSS by 56 KiB.
 windows_folder="$work/zip/aes-selftest-${version}-windows-x86_64"
-windows_minimal="$root/build/windows-bench/bench/minimal_cryptoapi.exe"
+mkdir "$work/bin"
+cp "$work/deb/usr/bin/aes-selftest" "$root/build/bench/bench/minimal_evp" "$work/bin/"
+cp "$root/build/windows-bench/bench/minimal_cryptoapi.exe" "$work/bin/"
+cp "$windows_folder/aes-selftest.exe" "$work/bin/aes-selftest.exe.new"
+mv "$work/bin/aes-selftest.exe.new" "$windows_folder/aes-selftest.exe"
+program="$work/bin/aes-selftest"
+minimal="$work/bin/minimal_evp"
+windows_minimal="$work/bin/minimal_cryptoapi.exe"
 wine_run="$root/scripts/wine-run.sh $prefix"
-scripts/wine-session.sh start "$prefix"
+"${pin[@]}" scripts/wine-session.sh start "$prefix"
 
 # The working directory holds the example configuration, as the zip's
 # folder does.
@@ -48,7 +63,7 @@ exec </dev/null
 # Median of 21 runs of "Maximum resident set size" in KiB.
 peak_rss() {
   for _ in $(seq 21); do
-    /usr/bin/time -v "$@" 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p'
+    "${pin[@]}" /usr/bin/time -v "$@" 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p'
   done | sort -n | sed -n 11p
 }
 
@@ -65,12 +80,12 @@ rounds() {
   done
   for ((i = 1; i <= ${BENCH_ROUNDS:-30}; i++)); do
     if ((i % 2)); then set -- "${forward[@]}"; else set -- "${backward[@]}"; fi
-    hyperfine -N --style none --warmup "$warmup" --runs "$runs" --export-json "$work/$name.$i.json" "$@" >/dev/null 2>&1
+    "${pin[@]}" hyperfine -N --style none --warmup "$warmup" --runs "$runs" --export-json "$work/$name.$i.json" "$@" >/dev/null 2>&1
   done
 }
 
 cd "$work"
-rounds linux "${BENCH_RUNS:-10}" 3 \
+rounds linux "${BENCH_RUNS:-20}" 3 \
   -n aes-selftest "$program" \
   -n minimal_evp "$minimal '$pass_phrase'" \
   -n openssl-cli "sh $root/bench/openssl_cli.sh '$pass_phrase'"
