@@ -11,7 +11,7 @@ namespace {
 // The CryptoAPI loads the provider's module when a context is acquired and
 // unloads it with the last context released, so each of the run's six
 // sessions (round trip and known-answer checks) would load it anew; under
-// wine that was a quarter of the run. Held here, it is loaded once. Only
+// wine that was a fifth of the run. Held here, it is loaded once. Only
 // from the system folder, never from the program's own; should that fail,
 // the sessions load it themselves as before.
 class ProviderModule {
