@@ -48,14 +48,6 @@ void growTo(std::string& bytes, std::size_t used, std::size_t size) {
   bytes.swap(larger);
 }
 
-// The size of a regular file, to read it into one block; a device or a
-// pipe tells nothing and its block grows as it is read.
-std::size_t sizeHint(const std::string& fileName) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(fileName, error);
-  return error ? 0 : static_cast<std::size_t>(size);
-}
-
 // Reads `stream` into `bytes` up to its end, but never more than
 // kMaxConfigurationSize + 1 bytes, so an endless source ends too.
 void readAtMost(std::istream& stream, std::size_t hint, std::string& bytes,
@@ -83,11 +75,14 @@ void readAtMost(std::istream& stream, std::size_t hint, std::string& bytes,
 }
 
 ptree readTree(const std::string& fileName) {
-  // libstdc++ opens a directory as if it were a file and then fails the
-  // first read; a directory cannot be opened for reading, so say so the way
-  // read_xml does.
-  std::error_code ignored;
-  if (std::filesystem::is_directory(fileName, ignored)) {
+  // One status query for two answers. The size of a regular file, to read
+  // it into one block; a device or a pipe tells nothing and its block grows
+  // as it is read. And whether it is a directory: libstdc++ opens one as if
+  // it were a file and then fails the first read; a directory cannot be
+  // opened for reading, so say so the way read_xml does.
+  std::error_code error;
+  const auto size = std::filesystem::file_size(fileName, error);
+  if (error == std::errc::is_a_directory) {
     throw xml_parser_error("cannot open file", fileName, 0);
   }
   // Text mode, as read_xml opens a file: on Windows CR LF arrives as LF and
@@ -97,7 +92,7 @@ ptree readTree(const std::string& fileName) {
     throw xml_parser_error("cannot open file", fileName, 0);
   }
   FileBytes bytes;
-  readAtMost(stream, sizeHint(fileName), bytes.text, fileName);
+  readAtMost(stream, error ? 0 : static_cast<std::size_t>(size), bytes.text, fileName);
   stream.close();
 
   // The guard and the reader see the same bytes.

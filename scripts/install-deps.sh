@@ -10,7 +10,7 @@ for group in "$@"; do
     test) packages+=(g++ make cmake libboost-dev libssl-dev libgtest-dev libgmock-dev openssl) ;;
     windows) packages+=(cmake make g++-mingw-w64-x86-64-posix wine wine64 googletest libboost-dev) ;;
     hardening) packages+=(git clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14 valgrind jq
-                          libbenchmark-dev hyperfine time openssl) ;;
+                          libbenchmark-dev time openssl) ;;
     # The release: the Windows cross compiler (without wine); file and
     # dpkg-shlibdeps for CPack's DEB generator; lintian, mandoc and unzip
     # for the checks of the packages.
