@@ -18,7 +18,30 @@
 namespace provider {
 
 namespace {
+
 constexpr std::uint32_t kBlockSize = 16;  // AES
+
+// The CryptoAPI loads the provider's module when a context is acquired and
+// unloads it with the last context released, so every session of a run
+// (round trip and known-answer checks) would load it anew; under wine that
+// was a fifth of the run. Held from the first acquisition until the
+// process ends, it is loaded once. Only from the system folder, never from
+// the program's own; should that fail, each session loads it as before.
+struct ProviderModule {
+  HMODULE handle = LoadLibraryExW(L"rsaenh.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+
+  ProviderModule() = default;
+  ProviderModule(const ProviderModule&) = delete;
+  ProviderModule& operator=(const ProviderModule&) = delete;
+  ~ProviderModule() {
+    if (handle != nullptr) {
+      FreeLibrary(handle);
+    }
+  }
+};
+
+void holdProviderModule() { static const ProviderModule module; }
+
 }  // namespace
 
 // The layer above speaks in the CryptoAPI's numbers; they are passed on
@@ -41,6 +64,7 @@ static_assert(kKeyBlobSize == sizeof(BLOBHEADER) + sizeof(DWORD) + kAesKeySize,
               "PLAINTEXTKEYBLOB size for AES-128");
 
 bool acquireContext(ContextHandle& context, std::uint32_t flags) {
+  holdProviderModule();
   HCRYPTPROV handle = 0;
   if (!CryptAcquireContextA(&handle, nullptr, MS_ENH_RSA_AES_PROV_A, PROV_RSA_AES, flags)) {
     return false;
