@@ -1,3 +1,9 @@
+#include "driver/options.h"
 #include "driver/self_test.h"
 
-int main() { return runSelfTest(); }
+#include <iostream>
+
+int main(int argc, char* argv[]) {
+  const std::optional<int> answered = answerOption(argc, argv, std::cout);
+  return answered ? *answered : runSelfTest();
+}
