@@ -14,9 +14,15 @@ endif()
 set(_boost_view "${CMAKE_BINARY_DIR}/host-boost")
 file(MAKE_DIRECTORY "${_boost_view}")
 file(CREATE_LINK "${AES_SELFTEST_HOST_BOOST_INCLUDE_DIR}/boost" "${_boost_view}/boost" SYMBOLIC)
-set(Boost_INCLUDE_DIR "${_boost_view}" CACHE PATH "Boost headers as the target build sees them" FORCE)
-set(Boost_NO_BOOST_CMAKE ON)
+file(STRINGS "${_boost_view}/boost/version.hpp" _boost_version REGEX "^#define BOOST_VERSION [0-9]+$")
+string(REGEX REPLACE "[^0-9]" "" _boost_version "${_boost_version}")
+if(NOT _boost_version OR _boost_version LESS 104700)
+  message(FATAL_ERROR "Boost 1.47 or later is needed; ${AES_SELFTEST_HOST_BOOST_INCLUDE_DIR} holds ${_boost_version}")
+endif()
+add_library(Boost::headers INTERFACE IMPORTED)
+set_target_properties(Boost::headers PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${_boost_view}")
 unset(_boost_view)
+unset(_boost_version)
 
 # Tests run under wine in a prefix of this build tree. The prefix is set up
 # and its server kept up by the wine_session test fixture (tests/).
