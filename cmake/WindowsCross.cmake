@@ -32,3 +32,7 @@ if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
   set(AES_SELFTEST_WINE_SESSION "${PROJECT_SOURCE_DIR}/scripts/wine-session.sh")
   set(CMAKE_CROSSCOMPILING_EMULATOR "${AES_SELFTEST_WINE_RUN};${AES_SELFTEST_WINE_PREFIX}")
 endif()
+
+# No link time in the PE header (nor so in its checksum): the same sources
+# give the same program.
+add_link_options(LINKER:--no-insert-timestamp)
