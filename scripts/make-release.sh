@@ -7,8 +7,8 @@
 #
 # The result is reproducible: SOURCE_DATE_EPOCH (default: the commit time
 # of HEAD) is every archive member's time, and the time zone and locale are
-# fixed here, so one commit gives the same bytes in any directory, at any
-# time, under any umask.
+# umask fixed here, so one commit gives the same bytes in any directory, at
+# any time, from any environment.
 #
 # The release is built on Debian 12, the oldest supported release, so its
 # package installs on Debian 12 and 13. On any other system the files get a
@@ -24,8 +24,11 @@ done
 
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 export SOURCE_DATE_EPOCH
-# Zip members carry local time; sorting and messages follow the locale.
+# Zip members carry local time; sorting and messages follow the locale;
+# CPack's own files and directories (the ar members of the package, its
+# directories above the installed ones) take their modes from the umask.
 export TZ=UTC LC_ALL=C.UTF-8
+umask 022
 
 release_id() {
   (. /etc/os-release && echo "${ID:-unknown}${VERSION_ID:+ }${VERSION_ID:-}")
