@@ -1,9 +1,9 @@
 #include "driver/options.h"
 #include "driver/self_test.h"
 
-#include <iostream>
+#include <cstdio>
 
 int main(int argc, char* argv[]) {
-  const std::optional<int> answered = answerOption(argc, argv, std::cout);
+  const std::optional<int> answered = answerOption(argc, argv, stdout);
   return answered ? *answered : runSelfTest();
 }

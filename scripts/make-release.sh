@@ -6,7 +6,7 @@
 # of scripts/install-deps.sh.
 #
 # The result is reproducible: SOURCE_DATE_EPOCH (default: the commit time
-# of HEAD) is every archive member's time, and the time zone and locale are
+# of HEAD) is every archive member's time, and the time zone, locale and
 # umask fixed here, so one commit gives the same bytes in any directory, at
 # any time, from any environment.
 #

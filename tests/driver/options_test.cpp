@@ -7,8 +7,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <cstdio>
+#include <memory>
 #include <optional>
-#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,9 +26,30 @@ using testing_support::WorkingDirectory;
 const char kVersionLine[] = "aes-selftest " AES_SELFTEST_VERSION "\n";
 const char kPrompt[] = "HIT [enter] KEY !! ";
 
-std::optional<int> answer(std::vector<const char*> args, std::ostream& out) {
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// The answer to `args`, with what it printed.
+struct Answer {
+  std::optional<int> status;
+  std::string text;
+};
+
+Answer answer(std::vector<const char*> args) {
   args.insert(args.begin(), "aes-selftest");
-  return answerOption(static_cast<int>(args.size()), args.data(), out);
+  const File out(std::tmpfile());
+  if (!out) {
+    throw std::runtime_error("no temporary file");
+  }
+  Answer result{answerOption(static_cast<int>(args.size()), args.data(), out.get()), ""};
+  std::rewind(out.get());
+  char chunk[256];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, out.get())) > 0;) {
+    result.text.append(chunk, n);
+  }
+  return result;
 }
 
 TEST(Options, OnlyAFirstArgumentOfHelpOrVersionIsAnswered) {
@@ -52,28 +75,27 @@ TEST(Options, OnlyAFirstArgumentOfHelpOrVersionIsAnswered) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::ostringstream out;
-    const std::optional<int> status = answer(c.args, out);
-    EXPECT_EQ(status.has_value(), c.answered);
+    const Answer a = answer(c.args);
+    EXPECT_EQ(a.status.has_value(), c.answered);
     if (c.answered) {
-      EXPECT_EQ(*status, 0);
-      EXPECT_FALSE(out.str().empty());
+      EXPECT_EQ(*a.status, 0);
+      EXPECT_FALSE(a.text.empty());
     } else {
-      EXPECT_EQ(out.str(), "");
+      EXPECT_EQ(a.text, "");
     }
   }
 }
 
 TEST(Options, VersionIsOneLineWithTheProjectVersion) {
-  std::ostringstream out;
-  EXPECT_EQ(answer({"--version"}, out), 0);
-  EXPECT_EQ(out.str(), kVersionLine);
+  const Answer a = answer({"--version"});
+  EXPECT_EQ(a.status, 0);
+  EXPECT_EQ(a.text, kVersionLine);
 }
 
 TEST(Options, HelpNamesTheFileTheStatusesAndTheManual) {
-  std::ostringstream out;
-  EXPECT_EQ(answer({"--help"}, out), 0);
-  const std::string help = out.str();
+  const Answer a = answer({"--help"});
+  EXPECT_EQ(a.status, 0);
+  const std::string& help = a.text;
   for (const char* part : {"Usage: aes-selftest [--help | --version]\n", "configuration.xml",
                            "--help", "--version", "Exit status: 0", "1 otherwise", "Manual: "}) {
     SCOPED_TRACE(part);
@@ -82,12 +104,16 @@ TEST(Options, HelpNamesTheFileTheStatusesAndTheManual) {
   EXPECT_EQ(help.back(), '\n');
 }
 
+// A stream open for reading only refuses every write.
 TEST(Options, AFailedWriteGivesStatusOne) {
+  const ScratchDirectory dir;
+  const std::string path = dir.write("read-only", "").string();
   for (const char* option : {"--help", "--version"}) {
     SCOPED_TRACE(option);
-    std::ostringstream out;
-    out.setstate(std::ios::badbit);
-    EXPECT_EQ(answer({option}, out), 1);
+    const File out(std::fopen(path.c_str(), "rb"));
+    ASSERT_TRUE(out);
+    const char* args[] = {"aes-selftest", option};
+    EXPECT_EQ(answerOption(2, args, out.get()), 1);
   }
 }
 
