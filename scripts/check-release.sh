@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# Builds the release (scripts/make-release.sh) and checks what a user gets:
-# lintian and the man-page linter on the Debian package, its files and its
-# Depends, the installed program on the example configuration, and the
-# Windows zip unpacked and its program run under wine from its own folder.
+# Builds the release twice and checks that both builds agree byte for byte,
+# then checks what a user gets: lintian and the man-page linter on the
+# Debian package, its files, its Depends and its hardening, the program on
+# the example configuration and with --version and --help, and the Windows
+# zip unpacked and its program run under wine from its own folder.
 #
-# With --install the package is installed for real with apt-get (it pulls
-# its libraries itself) and purged afterwards: for a throwaway machine such
-# as CI's, as root. Without it, apt-get only simulates the installation and
-# the program runs from the unpacked package.
-# WINE_PREFIX (default build/windows/wineprefix) is the wine prefix to use.
+# The two builds are fresh clones of HEAD in two directories, made one
+# after the other under different umasks, time zones and locales; the
+# first one's dist/ is checked and left in dist/.
+#
+# With --install the package is installed for real into minimal Debian 12
+# and Debian 13 roots (debootstrap, from the archive apt uses here), run
+# there and purged: needs root. Without it, apt-get only simulates the
+# installation here and the program runs from the unpacked package.
+# Needs the package groups run, windows and release of
+# scripts/install-deps.sh. WINE_PREFIX (default build/windows/wineprefix)
+# is the wine prefix to use.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 install=0
@@ -17,31 +24,127 @@ case "${1:-}" in
   "") ;;
   *) echo "usage: $0 [--install]" >&2; exit 2 ;;
 esac
-scripts/install-deps.sh run windows release
 root=$PWD
-version=$(sed -n 's/^project([^)]* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-deb="$root/dist/aes-selftest_${version}_amd64.deb"
-zip="$root/dist/aes-selftest-${version}-windows-x86_64.zip"
-folder="aes-selftest-${version}-windows-x86_64"
 prefix=${WINE_PREFIX:-$root/build/windows/wineprefix}
-
-work=$(mktemp -d)
-installed=0
-wine_up=0
-cleanup() {
-  if [ "$wine_up" -eq 1 ]; then "$root/scripts/wine-session.sh" stop "$prefix" || true; fi
-  if [ "$installed" -eq 1 ]; then apt-get -o DPkg::Lock::Timeout=600 purge -y -qq aes-selftest >/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 fail() {
   echo "check-release: $*" >&2
   exit 1
 }
+for tool in git lintian mandoc hardening-check unzip zipinfo objdump wine; do
+  command -v "$tool" >/dev/null || fail "$tool is missing; run scripts/install-deps.sh run windows release"
+done
+if [ "$install" -eq 1 ]; then
+  [ "$(id -u)" -eq 0 ] || fail "--install needs root (debootstrap, chroot)"
+  command -v debootstrap >/dev/null || fail "debootstrap is missing; run scripts/install-deps.sh release"
+fi
+git diff --quiet HEAD -- || echo "check-release: uncommitted changes are not part of the checked build (HEAD is)"
+
+work=$(mktemp -d)
+wine_up=0
+cleanup() {
+  if [ "$wine_up" -eq 1 ]; then "$root/scripts/wine-session.sh" stop "$prefix" || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The Debian archive apt uses on this machine (not its security archive).
+debian_mirror() {
+  {
+    sed -n 's/^[[:space:]]*URIs:[[:space:]]*//p' /etc/apt/sources.list.d/*.sources 2>/dev/null | tr ' ' '\n'
+    sed -n 's/^[[:space:]]*deb[[:space:]]\+\(\[[^]]*\][[:space:]]\+\)\?\([^[:space:]]\+\).*/\2/p' \
+      /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null
+  } | grep -v -e '-security' -e '^$' | head -n 1
+}
+
+# Minimal roots are made first, in the background, while the builds run.
+declare -A bootstrap_pid=()
+if [ "$install" -eq 1 ]; then
+  mirror=$(debian_mirror)
+  [ -n "$mirror" ] || fail "no Debian archive found in /etc/apt"
+  echo "== Minimal Debian 12 and 13 roots from $mirror"
+  for suite in bookworm trixie; do
+    debootstrap --variant=minbase "$suite" "$work/roots/$suite" "$mirror" \
+      >"$work/debootstrap-$suite.log" 2>&1 &
+    bootstrap_pid[$suite]=$!
+  done
+fi
+
+# build_release DIR UMASK TZ LOCALE: a fresh clone of HEAD in DIR, built
+# there by make-release.sh under that umask, time zone and locale.
+head=$(git rev-parse HEAD)
+build_release() {
+  local dir=$1
+  git clone -q --no-checkout "$root" "$dir"
+  git -C "$dir" checkout -q "$head"
+  echo "== Release build in $dir (umask $2, TZ=$3, LC_ALL=$4)"
+  (cd "$dir" && umask "$2" && TZ=$3 LC_ALL=$4 scripts/make-release.sh) >"$work/build.log" 2>&1 ||
+    { cat "$work/build.log"; fail "make-release.sh failed in $dir"; }
+  grep -- '^== ' "$work/build.log"
+}
+first=$work/first/aes-selftest
+second=$work/second/elsewhere/release
+build_release "$first" 022 UTC C.UTF-8
+sleep 1
+build_release "$second" 077 Pacific/Kiritimati C
+
+# members FILE: one line per archive member (its metadata and SHA-256) in
+# archive order, nested archives opened.
+members() {
+  local file=$1 member
+  case "$file" in
+    *.deb)
+      ar tv "$file"
+      for member in $(ar t "$file"); do
+        echo "$member $(ar p "$file" "$member" | sha256sum | cut -d' ' -f1)"
+        case "$member" in
+          *.tar.*)
+            ar p "$file" "$member" >"$work/member"
+            tar -tv --full-time --numeric-owner -f "$work/member"
+            tar -x -f "$work/member" --to-command='echo "$TAR_FILENAME $(sha256sum | cut -d" " -f1)"'
+            ;;
+        esac
+      done
+      ;;
+    *.zip)
+      zipinfo -v "$file" | grep -v '^Archive:'
+      zipinfo -1 "$file" | while IFS= read -r member; do
+        echo "$member $(unzip -p "$file" "$member" | sha256sum | cut -d' ' -f1)"
+      done
+      ;;
+    *) cat "$file" ;;
+  esac
+}
+
+echo "== Both builds byte for byte"
+(cd "$first/dist" && ls) >"$work/files-first"
+(cd "$second/dist" && ls) >"$work/files-second"
+diff -u "$work/files-first" "$work/files-second" || fail "the two builds made different files"
+differs=0
+while IFS= read -r name; do
+  if ! cmp -s "$first/dist/$name" "$second/dist/$name"; then
+    differs=1
+    members "$first/dist/$name" >"$work/members-first"
+    members "$second/dist/$name" >"$work/members-second"
+    difference=$(diff "$work/members-first" "$work/members-second" | grep -m1 '^[<>]' || true)
+    echo "check-release: $name differs; first differing member: ${difference:-none, only the archive headers}" >&2
+  fi
+done <"$work/files-first"
+[ "$differs" -eq 0 ] || fail "the release is not reproducible"
+echo "identical: $(tr '\n' ' ' <"$work/files-first")"
+
+rm -rf dist
+cp -r "$first/dist" dist
+(cd dist && sha256sum --check --quiet SHA256SUMS) || fail "SHA256SUMS does not match"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$first/build/release/CMakeCache.txt")
+deb=$(ls "$root"/dist/aes-selftest_"$version"_amd64*.deb)
+zip=$(ls "$root"/dist/aes-selftest-"$version"-windows-x86_64*.zip)
+folder="aes-selftest-${version}-windows-x86_64"
 
 # run_example DIR PROGRAM...: runs the program in DIR, which holds the
-# example configuration, and requires a good verdict.
+# example configuration, and requires a good verdict. For the zip's folder,
+# where a double click starts the program (scripts/scratch-run.sh runs
+# programs in a folder of its own).
 run_example() {
   local dir=$1 status=0
   shift
@@ -54,8 +157,25 @@ run_example() {
   fi
 }
 
-scripts/make-release.sh
-(cd dist && sha256sum --check --quiet SHA256SUMS) || fail "SHA256SUMS does not match"
+# check_options FILE: the output of --version then --help, each followed
+# by a line "status N", as a program printed them.
+check_options() {
+  tr -d '\r' <"$1" >"$1.lf"
+  head -n 2 "$1.lf" | diff -u - <(printf 'aes-selftest %s\nstatus 0\n' "$version") ||
+    fail "--version: not one line \"aes-selftest $version\" and status 0"
+  grep -q '^Usage: aes-selftest ' "$1.lf" && grep -qx 'status 0' <(tail -n 1 "$1.lf") ||
+    fail "--help: no usage or not status 0"
+  ! grep -q 'HIT \[enter\] KEY' "$1.lf" || fail "--version or --help waited for Enter"
+}
+# options PROGRAM...: runs it with --version and with --help.
+options() {
+  local option status
+  for option in --version --help; do
+    status=0
+    "$@" "$option" </dev/null || status=$?
+    echo "status $status"
+  done
+}
 
 echo "== lintian"
 lintian --fail-on error --display-info --pedantic "$deb" || fail "lintian reports errors"
@@ -98,23 +218,50 @@ objdump -p "$work/root/usr/bin/aes-selftest" | awk '$1 == "NEEDED" {print $2}' |
     grep -qE "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package (for $library)"
   done
 
+echo "== Hardening"
+hardening-check "$work/root/usr/bin/aes-selftest" | tee "$work/hardening"
+for property in 'Position Independent Executable' 'Stack protected' 'Fortify Source functions' \
+  'Read-only relocations' 'Immediate binding'; do
+  grep -q "^ $property: yes" "$work/hardening" || fail "hardening-check: $property is not yes"
+done
+
 echo "== Installation"
 if [ "$install" -eq 1 ]; then
-  ! dpkg-query -W -f='${Status}' aes-selftest 2>/dev/null | grep -q 'install ok installed' ||
-    fail "aes-selftest is installed already; not touching it"
-  installed=1
-  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq "$deb" >/dev/null
-  if command -v man >/dev/null; then
-    [ "$(man -w aes-selftest)" = /usr/share/man/man1/aes-selftest.1.gz ] || fail "man cannot find the page"
-  fi
-  mkdir "$work/run-installed"
-  cp /usr/share/doc/aes-selftest/examples/configuration.xml "$work/run-installed/"
-  run_example "$work/run-installed" aes-selftest
+  for suite in bookworm trixie; do
+    wait "${bootstrap_pid[$suite]}" || { tail "$work/debootstrap-$suite.log"; fail "debootstrap $suite failed"; }
+    target=$work/roots/$suite
+    echo "-- $suite"
+    mkdir -p "$target/opt/check/scripts"
+    cp "$deb" "$target/opt/check/"
+    cp scripts/scratch-run.sh "$target/opt/check/scripts/"
+    in_root() { chroot "$target" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 "$@"; }
+    in_root find / -xdev \( -path /proc -o -path /sys -o -path /opt/check \) -prune -o -print |
+      sort >"$work/before-$suite"
+    in_root apt-get update -qq >/dev/null
+    DEBIAN_FRONTEND=noninteractive in_root apt-get install -y -qq --no-install-recommends \
+      "/opt/check/$(basename "$deb")" >"$work/apt.log" 2>&1 ||
+      { cat "$work/apt.log"; fail "the package does not install on $suite"; }
+    in_root /opt/check/scripts/scratch-run.sh --expect-ok \
+      --config /usr/share/doc/aes-selftest/examples/configuration.xml aes-selftest ||
+      fail "the installed program on $suite gave no good verdict"
+    options in_root aes-selftest >"$work/options-$suite" 2>&1
+    check_options "$work/options-$suite"
+    in_root apt-get purge -y -qq aes-selftest >/dev/null
+    # What the package installed is gone (the libraries it pulled stay).
+    dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\.||; s|/$||' | grep -v '^$' |
+      while IFS= read -r path; do
+        if [ -e "$target$path" ] && ! grep -qx -- "$path" "$work/before-$suite"; then
+          fail "$path is left on $suite after the purge"
+        fi
+      done
+    echo "installed, ran, purged on $suite"
+  done
 else
   apt-get install --simulate -qq "$deb" >/dev/null || fail "apt-get cannot install the package"
-  mkdir "$work/run-unpacked"
-  cp "$work/root/usr/share/doc/aes-selftest/examples/configuration.xml" "$work/run-unpacked/"
-  run_example "$work/run-unpacked" "$work/root/usr/bin/aes-selftest"
+  scripts/scratch-run.sh --expect-ok --config "$work/root/usr/share/doc/aes-selftest/examples/configuration.xml" \
+    "$work/root/usr/bin/aes-selftest" || fail "the unpacked program gave no good verdict"
+  options "$work/root/usr/bin/aes-selftest" >"$work/options-linux" 2>&1
+  check_options "$work/options-linux"
 fi
 
 echo "== Windows zip"
@@ -131,11 +278,22 @@ LIST
 for text in "$work/zip/$folder"/*.txt; do
   ! grep -q $'[^\r]$\|^$' "$text" || fail "$(basename "$text") has lines without CR LF"
 done
-strings -el "$work/zip/$folder/aes-selftest.exe" >"$work/exe-strings"
+exe=$work/zip/$folder/aes-selftest.exe
+strings -el "$exe" >"$work/exe-strings"
 grep -A1 -x ProductVersion "$work/exe-strings" | grep -qx "$version" ||
   fail "the program carries no product version $version"
+# ASLR with 64-bit entropy and DEP; the stack protector's runtime is linked
+# in, so the program imports no DLL beyond the system's.
+objdump -p "$exe" >"$work/exe-headers"
+for flag in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT; do
+  grep -qw "$flag" "$work/exe-headers" || fail "the Windows program lacks $flag"
+done
+awk '$1 == "DLL" && $2 == "Name:" {print $3}' "$work/exe-headers" | sort | diff -u - <(printf '%s\n' ADVAPI32.dll KERNEL32.dll msvcrt.dll) ||
+  fail "the Windows program imports other DLLs"
 scripts/wine-session.sh start "$prefix"
 wine_up=1
 run_example "$work/zip/$folder" "$root/scripts/wine-run.sh" "$prefix" ./aes-selftest.exe
+options "$root/scripts/wine-run.sh" "$prefix" "$exe" >"$work/options-wine" 2>&1
+check_options "$work/options-wine"
 
 echo "release checks passed"

@@ -14,7 +14,7 @@ for group in "$@"; do
     # The release: the Windows cross compiler (without wine); file and
     # dpkg-shlibdeps for CPack's DEB generator; lintian, mandoc and unzip
     # for the checks of the packages.
-    release) packages+=(g++-mingw-w64-x86-64-posix file dpkg-dev binutils lintian mandoc unzip) ;;
+    release) packages+=(g++-mingw-w64-x86-64-posix file dpkg-dev binutils lintian mandoc unzip git devscripts debootstrap) ;;
     *) echo "unknown package group: $group" >&2; exit 2 ;;
   esac
 done
