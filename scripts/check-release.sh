@@ -54,7 +54,7 @@ debian_mirror() {
     sed -n 's/^[[:space:]]*URIs:[[:space:]]*//p' /etc/apt/sources.list.d/*.sources 2>/dev/null | tr ' ' '\n'
     sed -n 's/^[[:space:]]*deb[[:space:]]\+\(\[[^]]*\][[:space:]]\+\)\?\([^[:space:]]\+\).*/\2/p' \
       /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null
-  } | grep -v -e '-security' -e '^$' | head -n 1
+  } | grep -v -e '-security' -e '^$' | head -n 1 || true
 }
 
 # Minimal roots are made first, in the background, while the builds run.
@@ -219,7 +219,10 @@ objdump -p "$work/root/usr/bin/aes-selftest" | awk '$1 == "NEEDED" {print $2}' |
   done
 
 echo "== Hardening"
-hardening-check "$work/root/usr/bin/aes-selftest" | tee "$work/hardening"
+# Its status counts stack clash and control flow too, which are not
+# required (docs/release.md says why).
+hardening-check "$work/root/usr/bin/aes-selftest" >"$work/hardening" || true
+cat "$work/hardening"
 for property in 'Position Independent Executable' 'Stack protected' 'Fortify Source functions' \
   'Read-only relocations' 'Immediate binding'; do
   grep -q "^ $property: yes" "$work/hardening" || fail "hardening-check: $property is not yes"
