@@ -107,9 +107,9 @@ members() {
       done
       ;;
     *.zip)
-      zipinfo -v "$file" | grep -v '^Archive:'
       zipinfo -1 "$file" | while IFS= read -r member; do
-        echo "$member $(unzip -p "$file" "$member" | sha256sum | cut -d' ' -f1)"
+        zipinfo -v "$file" "$member" | sed -n '/^Central directory entry/,$p' | sed "s|^|$member: |"
+        echo "$member: $(unzip -p "$file" "$member" | sha256sum | cut -d' ' -f1)"
       done
       ;;
     *) cat "$file" ;;
@@ -245,11 +245,11 @@ if [ "$install" -eq 1 ]; then
       "/opt/check/$(basename "$deb")" >"$work/apt.log" 2>&1 ||
       { cat "$work/apt.log"; fail "the package does not install on $suite"; }
     in_root /opt/check/scripts/scratch-run.sh --expect-ok \
-      --config /usr/share/doc/aes-selftest/examples/configuration.xml aes-selftest ||
+      --config /usr/share/doc/aes-selftest/examples/configuration.xml aes-selftest && echo ||
       fail "the installed program on $suite gave no good verdict"
     options in_root aes-selftest >"$work/options-$suite" 2>&1
     check_options "$work/options-$suite"
-    in_root apt-get purge -y -qq aes-selftest >/dev/null
+    in_root apt-get purge -y -qq aes-selftest >/dev/null 2>&1
     # What the package installed is gone (the libraries it pulled stay).
     dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\.||; s|/$||' | grep -v '^$' |
       while IFS= read -r path; do
