@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the release from this tree and leaves it in dist/: the Debian
-# package, the Windows zip and their SHA-256 sums. Both builds start from a
-# fresh CMake cache (presets release and windows-release); CPack packs them
-# (packages deb and windows-zip). Needs the package groups run and release
-# of scripts/install-deps.sh.
+# package, the Windows zip and their SHA-256 sums: the workflow presets
+# release and windows-release, each from a fresh CMake cache (configure,
+# build, then CPack's packages deb and windows-zip). Needs the package
+# groups run and release of scripts/install-deps.sh.
 #
 # The result is reproducible: SOURCE_DATE_EPOCH (default: the commit time
 # of HEAD) is every archive member's time, and the time zone, locale and
@@ -45,15 +45,11 @@ else
   echo "== Not Debian 12: the files are named with $suffix; the release proper is built on Debian 12"
 fi
 
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 echo "== Linux program and Debian package"
-cmake --preset release --fresh >/dev/null
-cmake --build --preset release -j"$jobs" >/dev/null
-cpack --preset deb >/dev/null
-
+cmake --workflow --preset release --fresh >/dev/null
 echo "== Windows program and zip"
-cmake --preset windows-release --fresh >/dev/null
-cmake --build --preset windows-release -j"$jobs" >/dev/null
-cpack --preset windows-zip >/dev/null
+cmake --workflow --preset windows-release --fresh >/dev/null
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' build/release/CMakeCache.txt)
 deb="aes-selftest_${version}_amd64"
