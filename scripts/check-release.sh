@@ -75,7 +75,7 @@ fi
 head=$(git rev-parse HEAD)
 build_release() {
   local dir=$1
-  git clone -q --no-checkout "$root" "$dir"
+  git -c init.defaultBranch=release clone -q --no-checkout "$root" "$dir"
   git -C "$dir" checkout -q "$head"
   echo "== Release build in $dir (umask $2, TZ=$3, LC_ALL=$4)"
   (cd "$dir" && umask "$2" && TZ=$3 LC_ALL=$4 scripts/make-release.sh) >"$work/build.log" 2>&1 ||
@@ -262,7 +262,7 @@ if [ "$install" -eq 1 ]; then
 else
   apt-get install --simulate -qq "$deb" >/dev/null || fail "apt-get cannot install the package"
   scripts/scratch-run.sh --expect-ok --config "$work/root/usr/share/doc/aes-selftest/examples/configuration.xml" \
-    "$work/root/usr/bin/aes-selftest" || fail "the unpacked program gave no good verdict"
+    "$work/root/usr/bin/aes-selftest" && echo || fail "the unpacked program gave no good verdict"
   options "$work/root/usr/bin/aes-selftest" >"$work/options-linux" 2>&1
   check_options "$work/options-linux"
 fi
