@@ -10,8 +10,8 @@ include(CheckPIESupported)
 set(_hardening_compile "")
 set(_hardening_link "")
 
-# aes_selftest_probe(KIND FLAG VAR): appends FLAG to the compile or link
-# list when the compiler or linker accepts it.
+# _aes_selftest_probe(COMPILE|LINK FLAG VAR): appends FLAG to the compile
+# or the link options when the compiler or the linker accepts it.
 function(_aes_selftest_probe kind flag var)
   if(kind STREQUAL COMPILE)
     check_cxx_compiler_flag("${flag}" ${var})
@@ -19,8 +19,8 @@ function(_aes_selftest_probe kind flag var)
       set(_hardening_compile ${_hardening_compile} "${flag}" PARENT_SCOPE)
     endif()
   else()
-    # The stack protector is linked like a compile flag (MinGW pulls in
-    # libssp for it); LINKER: flags go to the linker itself.
+    # The stack protector goes to the link too, where MinGW adds libssp
+    # for it; LINKER: flags go to the linker itself.
     check_linker_flag(CXX "${flag}" ${var})
     if(${var})
       set(_hardening_link ${_hardening_link} "${flag}" PARENT_SCOPE)
