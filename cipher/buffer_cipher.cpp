@@ -1,6 +1,6 @@
 #include "cipher/aes_cipher.h"
 #include "cipher/key_import.h"
-#include "cipher/secure_wipe.h"
+#include "wipe/secure_wipe.h"
 
 #include <cstring>
 #include <iostream>

@@ -1,7 +1,7 @@
 #include "cipher/aes_cipher.h"
 #include "cipher/crypto_provider.h"
-#include "cipher/key_import.h"
-#include "cipher/secure_wipe.h"
+#include "cipher/provider_context.h"
+#include "wipe/secure_wipe.h"
 
 #include <iostream>
 
@@ -51,19 +51,6 @@ void hashIntoKey(provider::ContextHandle hProv, provider::HashHandle& hHash,
 }
 
 }  // namespace
-
-bool acquireProviderContext(provider::ContextHandle& context) {
-  // When another process creates the default key container between the
-  // first two attempts, the second fails because it now exists; the third
-  // opens the container that process made.
-  if (provider::acquireContext(context, provider::kAcquireDefault) ||
-      provider::acquireContext(context, provider::kAcquireNewKeySet) ||
-      provider::acquireContext(context, provider::kAcquireDefault)) {
-    return true;
-  }
-  context = 0;  // a failed acquisition holds nothing to release
-  return false;
-}
 
 bool createAesKey(std::string passPhrase, AesKey& key, StatusCode& status) {
   status = STATUS_OK;

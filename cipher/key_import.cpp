@@ -1,7 +1,8 @@
 #include "cipher/key_import.h"
 
 #include "cipher/key_blob.h"
-#include "cipher/secure_wipe.h"
+#include "cipher/provider_context.h"
+#include "wipe/secure_wipe.h"
 
 #include <iostream>
 

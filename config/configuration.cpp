@@ -1,6 +1,6 @@
 #include "config/configuration.h"
 
-#include "cipher/secure_wipe.h"
+#include "wipe/secure_wipe.h"
 #include "config/nesting_guard.h"
 
 #include <boost/property_tree/ptree.hpp>

@@ -1,6 +1,6 @@
 #include "driver/known_answer.h"
 
-#include "cipher/secure_wipe.h"
+#include "wipe/secure_wipe.h"
 
 #include <cstring>
 #include <iostream>

@@ -1,5 +1,7 @@
 #include "driver/round_trip.h"
 
+#include "driver/dump_bytes.h"
+
 #include <cstring>
 #include <iostream>
 #include <memory>

@@ -1,8 +1,8 @@
 // createAesKey over the scripted provider: every failure path with its lines
 // and clean-up, the retry of the acquisition, and exactly what is hashed.
 #include "cipher/aes_cipher.h"
-#include "tests/cipher/error_lines.h"
-#include "tests/cipher/fake_provider.h"
+#include "tests/support/error_lines.h"
+#include "tests/support/fake_provider.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // through the recording secureWipe over the scripted provider.
 #include "driver/self_test.h"
 
-#include "tests/cipher/fake_provider.h"
-#include "tests/cipher/recording_wipe.h"
 #include "tests/driver/console_capture.h"
+#include "tests/support/fake_provider.h"
+#include "tests/support/recording_wipe.h"
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +15,9 @@
 
 namespace {
 
-using testing_support::ConsoleCapture;
-using testing_support::ScratchDirectory;
-using testing_support::WorkingDirectory;
+using test_support::ConsoleCapture;
+using test_support::ScratchDirectory;
+using test_support::WorkingDirectory;
 
 // The fake's digest is 00 01 .. 1f; the key takes its even bytes.
 std::string fakeKey() {

@@ -3,8 +3,8 @@
 // scripted provider.
 #include "driver/known_answer.h"
 
-#include "tests/cipher/fake_provider.h"
-#include "tests/cipher/recording_wipe.h"
+#include "tests/support/fake_provider.h"
+#include "tests/support/recording_wipe.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "driver/round_trip.h"
 
-#include "tests/cipher/fake_provider.h"
 #include "tests/driver/console_capture.h"
 #include "tests/driver/transcript.h"
+#include "tests/support/fake_provider.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 namespace {
 
 using fake::Call;
-using testing_support::ConsoleCapture;
-using testing_support::Transcript;
+using test_support::ConsoleCapture;
+using test_support::Transcript;
 
 // Digits 0-9 and a-f, bytes below 0x10 and the extremes.
 const AesKey kKey = {0x00, 0x01, 0x0a, 0x10, 0x7f, 0x80, 0xab, 0xcd,

@@ -1,8 +1,8 @@
 #include "driver/self_test.h"
 
-#include "tests/cipher/fake_provider.h"
 #include "tests/driver/console_capture.h"
 #include "tests/driver/transcript.h"
+#include "tests/support/fake_provider.h"
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +15,10 @@
 namespace {
 
 using fake::Call;
-using testing_support::ConsoleCapture;
-using testing_support::ScratchDirectory;
-using testing_support::Transcript;
-using testing_support::WorkingDirectory;
+using test_support::ConsoleCapture;
+using test_support::ScratchDirectory;
+using test_support::Transcript;
+using test_support::WorkingDirectory;
 
 // Written with a reference and blanks around it; the program sees " a&b ".
 const char kConfiguration[] =

@@ -1,6 +1,6 @@
-#include "tests/cipher/recording_wipe.h"
+#include "tests/support/recording_wipe.h"
 
-#include "cipher/secure_wipe.h"
+#include "wipe/secure_wipe.h"
 
 namespace wipe_record {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/cipher/fake_provider.h"
+#include "tests/support/fake_provider.h"
 
 #include "cipher/crypto_provider.h"
 #include "cipher/key_blob.h"
