@@ -1,16 +1,28 @@
 #include "cipher/aes_cipher.h"
+#include "cipher/call_failure.h"
 #include "cipher/key_import.h"
 #include "wipe/secure_wipe.h"
 
 #include <cstring>
-#include <iostream>
 
 namespace {
 
-void badArgument(const char* line, bool& result, StatusCode& status) {
-  std::cerr << line << std::endl;
-  status = STATUS_BAD_ARGUMENT;
-  result = false;
+// The checks both operations make before anything else, each with its own
+// line and all of them reported: first that the output can take the input
+// (`outputShortLine`), then that neither buffer is missing.
+bool argumentsValid(bool outputShort, const char* outputShortLine, const std::uint8_t* cryptData,
+                    const std::uint8_t* rawData, StatusCode& status) {
+  bool result = true;
+  if (outputShort) {
+    failStep(outputShortLine, STATUS_BAD_ARGUMENT, result, status);
+  }
+  if (cryptData == nullptr) {
+    failStep("[ERROR] cryptData must be memory allocated.", STATUS_BAD_ARGUMENT, result, status);
+  }
+  if (rawData == nullptr) {
+    failStep("[ERROR] rawData must be memory allocated.", STATUS_BAD_ARGUMENT, result, status);
+  }
+  return result;
 }
 
 // Closes a call: the release runs on every path and its failure wins.
@@ -37,17 +49,9 @@ bool encryptData(const std::uint8_t* rawData, std::uint32_t rawLen, const AesKey
 
   // The plaintext is copied into cryptData before it is encrypted, so a
   // smaller buffer would be overrun by the copy itself.
-  if (cryptCapacity < rawLen) {
-    badArgument("[ERROR] cryptData output memory is not enough.", result, status);
-  }
-  if (cryptData == nullptr) {
-    badArgument("[ERROR] cryptData must be memory allocated.", result, status);
-  }
-  if (rawData == nullptr) {
-    badArgument("[ERROR] rawData must be memory allocated.", result, status);
-  }
-  if (!result) {
-    return finish(handles, result, status);
+  if (!argumentsValid(cryptCapacity < rawLen, "[ERROR] cryptData output memory is not enough.",
+                      cryptData, rawData, status)) {
+    return false;
   }
 
   if (!importAesKey(key, handles, status)) {
@@ -82,17 +86,9 @@ bool decryptData(const std::uint8_t* cryptData, std::uint32_t cryptLen, const Ae
   CipherHandles handles;
   status = STATUS_OK;
 
-  if (rawCapacity < cryptLen) {
-    badArgument("[ERROR] rawData output memory is not enough.", result, status);
-  }
-  if (cryptData == nullptr) {
-    badArgument("[ERROR] cryptData must be memory allocated.", result, status);
-  }
-  if (rawData == nullptr) {
-    badArgument("[ERROR] rawData must be memory allocated.", result, status);
-  }
-  if (!result) {
-    return finish(handles, result, status);
+  if (!argumentsValid(rawCapacity < cryptLen, "[ERROR] rawData output memory is not enough.",
+                      cryptData, rawData, status)) {
+    return false;
   }
 
   if (!importAesKey(key, handles, status)) {

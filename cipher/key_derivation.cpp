@@ -1,20 +1,15 @@
 #include "cipher/aes_cipher.h"
+#include "cipher/call_failure.h"
 #include "cipher/crypto_provider.h"
 #include "cipher/provider_context.h"
 #include "wipe/secure_wipe.h"
-
-#include <iostream>
 
 namespace {
 
 constexpr std::uint32_t kSha256Size = 32;
 
 void fail(const char* line, bool& result, StatusCode& status) {
-  if (line != nullptr) {
-    std::cerr << line << std::endl;
-  }
-  status = STATUS_CRYPTO_ERROR;
-  result = false;
+  failStep(line, STATUS_CRYPTO_ERROR, result, status);
 }
 
 // Steps between acquisition and clean-up; returns at the first failure.

@@ -2,6 +2,7 @@
 
 #include "cipher/crypto_provider.h"
 #include "cipher/key_blob.h"
+#include "driver/published_answers.h"
 
 #include <cstring>
 #include <map>
@@ -13,16 +14,8 @@ namespace {
 constexpr std::uint32_t kBlock = 16;
 constexpr std::uint8_t kMask = 0xa5;
 
-// SHA-256 of "abc", the one-block example published with FIPS 180-4.
-const std::uint8_t kAbcDigest[32] = {
-    0xba, 0x78, 0x16, 0xbf, 0x8f, 0x01, 0xcf, 0xea, 0x41, 0x41, 0x40, 0xde, 0x5d, 0xae, 0x22, 0x23,
-    0xb0, 0x03, 0x61, 0xa3, 0x96, 0x17, 0x7a, 0x9c, 0xb4, 0x10, 0xff, 0x61, 0xf2, 0x00, 0x15, 0xad};
-// FIPS 197, Appendix C.1: under the key 00 01 .. 0f this plaintext block
-// becomes this ciphertext block.
-const std::uint8_t kC1Plaintext[kBlock] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
-                                           0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
-const std::uint8_t kC1Ciphertext[kBlock] = {0x69, 0xc4, 0xe0, 0xd8, 0x6a, 0x7b, 0x04, 0x30,
-                                            0xd8, 0xcd, 0xb7, 0x80, 0x70, 0xb4, 0xc5, 0x5a};
+using published::kCipherCiphertext;
+using published::kCipherPlaintext;
 
 // What an imported key object holds.
 struct KeyObject {
@@ -79,10 +72,8 @@ const std::uint8_t* c1Iv(std::uintptr_t handle) {
       found->second.iv.size() != kBlock) {
     return nullptr;
   }
-  for (std::size_t i = 0; i < found->second.key.size(); ++i) {
-    if (found->second.key[i] != i) {
-      return nullptr;
-    }
+  if (found->second.key != published::kCipherKey) {
+    return nullptr;
   }
   return found->second.iv.data();
 }
@@ -90,7 +81,7 @@ const std::uint8_t* c1Iv(std::uintptr_t handle) {
 // Whether the first CBC block of `data` is the C.1 plaintext under `iv`.
 bool isC1Plaintext(const std::uint8_t* data, const std::uint8_t* iv) {
   for (std::uint32_t i = 0; i < kBlock; ++i) {
-    if ((data[i] ^ iv[i]) != kC1Plaintext[i]) {
+    if ((data[i] ^ iv[i]) != kCipherPlaintext[i]) {
       return false;
     }
   }
@@ -158,10 +149,10 @@ bool getHashValue(HashHandle hash, std::uint8_t* buffer, std::uint32_t& length) 
     length = fake::state().digestLength;
     return true;
   }
-  const bool known =
-      fake::answers(fake::KnownAnswer::sha256) && fake::state().hashInputs[hash] == "abc";
+  const bool known = fake::answers(fake::KnownAnswer::sha256) &&
+                     fake::state().hashInputs[hash] == published::kHashMessage;
   for (std::uint32_t i = 0; i < length && i < 32; ++i) {
-    buffer[i] = known ? fake::kAbcDigest[i] : static_cast<std::uint8_t>(i);
+    buffer[i] = known ? published::kHashDigest[i] : static_cast<std::uint8_t>(i);
   }
   return true;
 }
@@ -212,10 +203,10 @@ bool encrypt(KeyHandle key, bool, std::uint8_t* data, std::uint32_t& dataLength,
                                         std::to_string(bufferLength) + ")")) {
     return false;
   }
-  const std::uint64_t padded = (std::uint64_t{dataLength} / fake::kBlock + 1) * fake::kBlock;
-  if (padded > bufferLength) {
+  if (!paddedFits(dataLength, bufferLength)) {
     return false;
   }
+  const std::uint64_t padded = paddedLength(dataLength);
   const auto pad = static_cast<std::uint8_t>(padded - dataLength);
   for (std::uint64_t i = dataLength; i < padded; ++i) {
     data[i] = pad;
@@ -226,7 +217,7 @@ bool encrypt(KeyHandle key, bool, std::uint8_t* data, std::uint32_t& dataLength,
     data[i] ^= fake::kMask;
   }
   if (known) {
-    std::memcpy(data, fake::kC1Ciphertext, fake::kBlock);
+    std::memcpy(data, fake::kCipherCiphertext.data(), fake::kBlock);
   }
   dataLength = static_cast<std::uint32_t>(padded);
   return true;
@@ -240,13 +231,14 @@ bool decrypt(KeyHandle key, bool, std::uint8_t* data, std::uint32_t& dataLength)
     return false;
   }
   const std::uint8_t* iv = fake::c1Iv(key);
-  const bool known = iv != nullptr && std::memcmp(data, fake::kC1Ciphertext, fake::kBlock) == 0;
+  const bool known =
+      iv != nullptr && std::memcmp(data, fake::kCipherCiphertext.data(), fake::kBlock) == 0;
   for (std::uint32_t i = 0; i < dataLength; ++i) {
     data[i] ^= fake::kMask;
   }
   if (known) {
     for (std::uint32_t i = 0; i < fake::kBlock; ++i) {
-      data[i] = static_cast<std::uint8_t>(fake::kC1Plaintext[i] ^ iv[i]);
+      data[i] = static_cast<std::uint8_t>(fake::kCipherPlaintext[i] ^ iv[i]);
     }
   }
   const std::uint8_t pad = data[dataLength - 1];
