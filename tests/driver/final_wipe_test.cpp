@@ -41,15 +41,18 @@ TEST(SelfTestFinalWipe, KeyThenPassPhraseAreTheLastBytesWiped) {
       "<Documents><DataFormat><Encryption PassFraise=\"p4ss phr4se\"/></DataFormat></Documents>";
   const std::vector<WipeCase> cases = {
       {"good run", withPhrase, [] {}, fakeKey(), "p4ss phr4se"},
-      {"round trip fails", withPhrase, [] { fake::failCall(fake::Call::decrypt); }, fakeKey(),
+      {"round trip fails", withPhrase,
+       [] { fake::failStep(fake::Session::decryption, fake::Call::decrypt); }, fakeKey(),
        "p4ss phr4se"},
-      {"no key derived", withPhrase, [] { fake::failCall(fake::Call::hashData); },
+      {"no key derived", withPhrase,
+       [] { fake::failStep(fake::Session::keyDerivation, fake::Call::hashData); },
        std::string(16, '\0'), "p4ss phr4se"},
       {"no pass phrase", "<Documents/>", [] {}, std::string(16, '\0'), ""},
   };
   for (const WipeCase& c : cases) {
     SCOPED_TRACE(c.name);
     fake::reset();
+    fake::planSessions(fake::kRunSessions);
     wipe_record::reset();
     c.script();
     const ScratchDirectory dir;

@@ -51,6 +51,8 @@ TEST(KnownAnswerWipe, DerivedKeyAndBothBuffersAreWipedWhetherTheAnswersAgreeOrNo
   for (const Path& path : paths) {
     SCOPED_TRACE(path.name);
     fake::reset();
+    fake::planSessions({fake::Session::hashCheck, fake::Session::cipherCheckEncryption,
+                        fake::Session::cipherCheckDecryption});
     wipe_record::reset();
     path.script();
     StatusCode status = STATUS_OK;
@@ -64,6 +66,7 @@ TEST(KnownAnswerWipe, DerivedKeyAndBothBuffersAreWipedWhetherTheAnswersAgreeOrNo
     EXPECT_TRUE(wasWiped(16, path.key));
     EXPECT_TRUE(wasWiped(32, ciphertext));
     EXPECT_TRUE(wasWiped(32, fedIn));
+    EXPECT_EQ(fake::planDeviation(), "");
   }
 }
 

@@ -23,13 +23,28 @@ struct KeyObject {
   std::vector<std::uint8_t> iv;
 };
 
+// A call that is to fail: the `occurrence`-th of its kind (or every one,
+// kEveryCall) within one session, or within each when `session` is empty.
+struct Failure {
+  bool anySession = true;
+  Session session = Session::keyDerivation;
+  Call call = Call::acquireContext;
+  int occurrence = 0;
+};
+
 struct State {
   std::vector<std::string> log;
-  std::map<Call, int> counts;
-  std::map<Call, std::set<int>> failures;
+  std::vector<Session> plan;
+  int session = -1;            // index of the current session, -1 before the first
+  bool retrying = false;       // the last call was a failed acquisition that is retried
+  std::map<Call, int> counts;  // per kind, within the current session
+  std::vector<Failure> failures;
   std::set<Call> alwaysFail;
+  std::string deviation;
   std::uint32_t digestLength = 32;
-  std::function<void(std::uint8_t*, std::uint32_t&)> tamper;
+  bool tamperAnySession = true;
+  Session tamperSession = Session::keyDerivation;
+  Tamper tamper;
   std::set<std::uintptr_t> held;
   std::uintptr_t nextHandle = 0x1000;
   std::vector<std::uint8_t> keyBlob;
@@ -45,11 +60,61 @@ State& state() {
   return instance;
 }
 
+// The planned session the current one is, if it is planned.
+const Session* currentSession() {
+  const State& s = state();
+  if (s.session < 0 || static_cast<std::size_t>(s.session) >= s.plan.size()) {
+    return nullptr;
+  }
+  return &s.plan[static_cast<std::size_t>(s.session)];
+}
+
+// An acquisition starts a new session unless it retries a failed one: the
+// cipher layer retries with a new key set, then once more plainly.
+void acquisitionAttempt(std::uint32_t flags) {
+  State& s = state();
+  if (flags != provider::kAcquireNewKeySet && !s.retrying) {
+    ++s.session;
+    s.counts.clear();
+    if (!s.plan.empty() && currentSession() == nullptr) {
+      s.deviation += "session " + std::to_string(s.session) + " is not planned; ";
+    }
+  }
+}
+
+// Notes a session that does what another kind of session does.
+void expectKind(std::initializer_list<Session> kinds, const char* what) {
+  const Session* current = currentSession();
+  if (current == nullptr) {
+    return;
+  }
+  for (const Session kind : kinds) {
+    if (*current == kind) {
+      return;
+    }
+  }
+  state().deviation += "session " + std::to_string(state().session) + " " + what + "; ";
+}
+
+bool failureMatches(const Failure& f, Call call, int n) {
+  if (f.call != call || (f.occurrence != kEveryCall && f.occurrence != n)) {
+    return false;
+  }
+  if (f.anySession) {
+    return true;
+  }
+  const Session* current = currentSession();
+  return current != nullptr && *current == f.session;
+}
+
 // Logs the call and decides whether it fails.
 bool proceed(Call call, const std::string& entry) {
   State& s = state();
   const int n = s.counts[call]++;
-  const bool fails = s.alwaysFail.count(call) != 0 || s.failures[call].count(n) != 0;
+  bool fails = s.alwaysFail.count(call) != 0;
+  for (const Failure& f : s.failures) {
+    fails = fails || failureMatches(f, call, n);
+  }
   s.log.push_back(fails ? entry + " -> fail" : entry);
   return !fails;
 }
@@ -91,11 +156,24 @@ bool isC1Plaintext(const std::uint8_t* data, const std::uint8_t* iv) {
 }  // namespace
 
 void reset() { state() = State{}; }
-void failCall(Call call, int occurrence) { state().failures[call].insert(occurrence); }
+void planSessions(std::vector<Session> plan) { state().plan = std::move(plan); }
+const std::string& planDeviation() { return state().deviation; }
+void failStep(Session session, Call call, int occurrence) {
+  state().failures.push_back(Failure{false, session, call, occurrence});
+}
+void failCall(Call call, int occurrence) {
+  state().failures.push_back(Failure{true, Session::keyDerivation, call, occurrence});
+}
 void failAlways(Call call) { state().alwaysFail.insert(call); }
 void withholdKnownAnswer(KnownAnswer answer) { state().withheld.insert(answer); }
 void setDigestLength(std::uint32_t length) { state().digestLength = length; }
-void setDecryptTamper(std::function<void(std::uint8_t*, std::uint32_t&)> tamper) {
+void setDecryptTamper(Tamper tamper) {
+  state().tamperAnySession = true;
+  state().tamper = std::move(tamper);
+}
+void setDecryptTamper(Session session, Tamper tamper) {
+  state().tamperAnySession = false;
+  state().tamperSession = session;
   state().tamper = std::move(tamper);
 }
 const std::vector<std::string>& log() { return state().log; }
@@ -111,7 +189,14 @@ namespace provider {
 using fake::Call;
 
 bool acquireContext(ContextHandle& context, std::uint32_t flags) {
-  if (!fake::proceed(Call::acquireContext, "acquireContext(" + std::to_string(flags) + ")")) {
+  fake::acquisitionAttempt(flags);
+  const bool acquired =
+      fake::proceed(Call::acquireContext, "acquireContext(" + std::to_string(flags) + ")");
+  // A failed first attempt is retried with a new key set, and a failed
+  // retry once more plainly; after that the session gives up.
+  bool& retrying = fake::state().retrying;
+  retrying = !acquired && (flags == kAcquireNewKeySet || !retrying);
+  if (!acquired) {
     return false;
   }
   context = fake::hand();
@@ -123,6 +208,7 @@ bool releaseContext(ContextHandle context) {
 }
 
 bool createSha256Hash(ContextHandle, HashHandle& hash) {
+  fake::expectKind({fake::Session::keyDerivation, fake::Session::hashCheck}, "hashes");
   if (!fake::proceed(Call::createSha256Hash, "createSha256Hash")) {
     return false;
   }
@@ -199,6 +285,7 @@ bool setKeyParam(KeyHandle key, KeyParam param, const std::uint8_t* data) {
 
 bool encrypt(KeyHandle key, bool, std::uint8_t* data, std::uint32_t& dataLength,
              std::uint32_t bufferLength) {
+  fake::expectKind({fake::Session::encryption, fake::Session::cipherCheckEncryption}, "encrypts");
   if (!fake::proceed(Call::encrypt, "encrypt(" + std::to_string(dataLength) + "/" +
                                         std::to_string(bufferLength) + ")")) {
     return false;
@@ -224,6 +311,7 @@ bool encrypt(KeyHandle key, bool, std::uint8_t* data, std::uint32_t& dataLength,
 }
 
 bool decrypt(KeyHandle key, bool, std::uint8_t* data, std::uint32_t& dataLength) {
+  fake::expectKind({fake::Session::decryption, fake::Session::cipherCheckDecryption}, "decrypts");
   if (!fake::proceed(Call::decrypt, "decrypt(" + std::to_string(dataLength) + ")")) {
     return false;
   }
@@ -251,8 +339,10 @@ bool decrypt(KeyHandle key, bool, std::uint8_t* data, std::uint32_t& dataLength)
     }
   }
   dataLength -= pad;
-  if (fake::state().tamper) {
-    fake::state().tamper(data, dataLength);
+  const fake::State& s = fake::state();
+  const fake::Session* session = fake::currentSession();
+  if (s.tamper && (s.tamperAnySession || (session != nullptr && *session == s.tamperSession))) {
+    s.tamper(data, dataLength);
   }
   return true;
 }

@@ -25,10 +25,44 @@ enum class Call {
   destroyKey,
 };
 
-// Clears the log, the script and the handle table; call it in SetUp().
+// The provider sessions of a self-test run, in the order it opens them. A
+// session runs from the acquisition of its context, retries included, to
+// the release of that context.
+enum class Session {
+  keyDerivation,          // createAesKey of the pass phrase
+  encryption,             // encryptData of the round trip
+  decryption,             // decryptData of the round trip
+  hashCheck,              // createAesKey of the known-answer message
+  cipherCheckEncryption,  // encryptData of the known block
+  cipherCheckDecryption,  // decryptData of the known block
+};
+
+// Every session of a self-test run that gets to the end.
+inline const std::vector<Session> kRunSessions = {Session::keyDerivation,
+                                                  Session::encryption,
+                                                  Session::decryption,
+                                                  Session::hashCheck,
+                                                  Session::cipherCheckEncryption,
+                                                  Session::cipherCheckDecryption};
+
+// Clears the log, the script, the plan and the handle table; call it in
+// SetUp().
 void reset();
 
-// The `occurrence`-th call (0-based, counted per kind since reset) fails.
+// The sessions the code under test opens, in order (a run that fails early
+// opens only the first of them). Needed by failStep and by per-session
+// tampering.
+void planSessions(std::vector<Session> plan);
+// Empty while every session opened was planned and did what its kind does
+// (hashing, encryption or decryption); else what went otherwise.
+const std::string& planDeviation();
+
+constexpr int kEveryCall = -1;
+// Within `session`, the `occurrence`-th call of this kind (0-based) fails,
+// or every one for kEveryCall.
+void failStep(Session session, Call call, int occurrence = 0);
+// Within each session, the `occurrence`-th call of this kind fails: for
+// tests that open a single session.
 void failCall(Call call, int occurrence = 0);
 // Every call of this kind fails.
 void failAlways(Call call);
@@ -48,8 +82,11 @@ enum class KnownAnswer { sha256, aes128 };
 // that is wrong yet consistent with itself.
 void withholdKnownAnswer(KnownAnswer answer);
 
-// Runs after a successful decrypt and may change its output and length.
-void setDecryptTamper(std::function<void(std::uint8_t* data, std::uint32_t& length)> tamper);
+// Runs after a successful decrypt and may change its output and length;
+// after every one, or only after that of `session`.
+using Tamper = std::function<void(std::uint8_t* data, std::uint32_t& length)>;
+void setDecryptTamper(Tamper tamper);
+void setDecryptTamper(Session session, Tamper tamper);
 
 // Calls in order, e.g. "acquireContext(0)", "acquireContext(8)",
 // "createSha256Hash", "hashData(5)", "getHashValue(length)",
