@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace fake = test_support::fake;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+namespace fake = test_support::fake;
+namespace wipe_record = test_support::wipe_record;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace wipe_record = test_support::wipe_record;
+
 namespace {
 
 bool wasWiped(const std::string& bytes) {

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+namespace fake = test_support::fake;
+namespace wipe_record = test_support::wipe_record;
+
 namespace {
 
 using test_support::ConsoleCapture;

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+namespace fake = test_support::fake;
+namespace wipe_record = test_support::wipe_record;
+
 namespace {
 
 // Whether some wipe cleared `size` bytes that began with `prefix`.

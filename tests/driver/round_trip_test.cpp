@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace fake = test_support::fake;
+
 namespace {
 
 using fake::Call;

@@ -8,7 +8,7 @@
 #include <map>
 #include <set>
 
-namespace fake {
+namespace test_support::fake {
 namespace {
 
 constexpr std::uint32_t kBlock = 16;
@@ -182,7 +182,9 @@ const std::vector<std::uint8_t>& lastKeyBlob() { return state().keyBlob; }
 const std::vector<std::uint8_t>& lastIv() { return state().iv; }
 const std::string& hashedBytes() { return state().hashed; }
 
-}  // namespace fake
+}  // namespace test_support::fake
+
+namespace fake = test_support::fake;
 
 namespace provider {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace fake {
+namespace test_support::fake {
 
 enum class Call {
   acquireContext,
@@ -105,4 +105,4 @@ const std::vector<std::uint8_t>& lastIv();
 // Bytes passed to hashData since reset, concatenated.
 const std::string& hashedBytes();
 
-}  // namespace fake
+}  // namespace test_support::fake

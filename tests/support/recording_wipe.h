@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-namespace wipe_record {
+namespace test_support::wipe_record {
 
 void reset();
 
 // The bytes that each wipe cleared, as they were just before, in order.
 const std::vector<std::string>& wiped();
 
-}  // namespace wipe_record
+}  // namespace test_support::wipe_record
