@@ -93,7 +93,11 @@ void expectKind(std::initializer_list<Session> kinds, const char* what) {
       return;
     }
   }
-  state().deviation += "session " + std::to_string(state().session) + " " + what + "; ";
+  static const char* const kNames[] = {
+      "keyDerivation",         "encryption",           "decryption", "hashCheck",
+      "cipherCheckEncryption", "cipherCheckDecryption"};
+  state().deviation += "session " + std::to_string(state().session) + ", planned as " +
+                       kNames[static_cast<int>(*current)] + ", " + what + "; ";
 }
 
 bool failureMatches(const Failure& f, Call call, int n) {
