@@ -3,6 +3,7 @@
 // same process one after the other, so their ratio is what counts.
 // scripts/bench-cipher.sh runs them and prints the ratios.
 #include "cipher/aes_cipher.h"
+#include "cipher/crypto_provider.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -27,8 +28,6 @@ std::vector<std::uint8_t> pattern(std::size_t length) {
   }
   return bytes;
 }
-
-std::uint32_t paddedLength(std::uint32_t length) { return (length / kBlock + 1) * kBlock; }
 
 void setThroughput(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
@@ -114,7 +113,7 @@ void BM_EvpDigest(benchmark::State& state) {
 void BM_encryptData(benchmark::State& state) {
   const auto length = static_cast<std::uint32_t>(state.range(0));
   const std::vector<std::uint8_t> raw = pattern(length);
-  std::vector<std::uint8_t> crypt(paddedLength(length));
+  std::vector<std::uint8_t> crypt(provider::paddedLength(length));
   StatusCode status = STATUS_OK;
   for ([[maybe_unused]] auto _ : state) {
     std::uint32_t cryptLen = 0;
@@ -131,7 +130,7 @@ void BM_encryptData(benchmark::State& state) {
 void BM_EvpEncrypt(benchmark::State& state) {
   const auto length = static_cast<std::uint32_t>(state.range(0));
   const std::vector<std::uint8_t> raw = pattern(length);
-  std::vector<std::uint8_t> crypt(paddedLength(length));
+  std::vector<std::uint8_t> crypt(provider::paddedLength(length));
   for ([[maybe_unused]] auto _ : state) {
     std::uint32_t cryptLen = 0;
     if (!evpCipher(true, raw.data(), length, crypt.data(), cryptLen)) {
@@ -146,7 +145,7 @@ void BM_EvpEncrypt(benchmark::State& state) {
 // The ciphertext of `length` plaintext bytes.
 std::vector<std::uint8_t> cipherTextOf(std::uint32_t length) {
   const std::vector<std::uint8_t> raw = pattern(length);
-  std::vector<std::uint8_t> crypt(paddedLength(length));
+  std::vector<std::uint8_t> crypt(provider::paddedLength(length));
   std::uint32_t cryptLen = 0;
   if (!evpCipher(true, raw.data(), length, crypt.data(), cryptLen)) {
     crypt.clear();

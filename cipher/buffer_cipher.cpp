@@ -1,16 +1,28 @@
 #include "cipher/aes_cipher.h"
+#include "cipher/call_failure.h"
 #include "cipher/key_import.h"
-#include "cipher/secure_wipe.h"
+#include "wipe/secure_wipe.h"
 
 #include <cstring>
-#include <iostream>
 
 namespace {
 
-void badArgument(const char* line, bool& result, StatusCode& status) {
-  std::cerr << line << std::endl;
-  status = STATUS_BAD_ARGUMENT;
-  result = false;
+// The checks both operations make before anything else, each with its own
+// line and all of them reported: first that the output can take the input
+// (`outputShortLine`), then that neither buffer is missing.
+bool argumentsValid(bool outputShort, const char* outputShortLine, const std::uint8_t* cryptData,
+                    const std::uint8_t* rawData, StatusCode& status) {
+  bool result = true;
+  if (outputShort) {
+    failStep(outputShortLine, STATUS_BAD_ARGUMENT, result, status);
+  }
+  if (cryptData == nullptr) {
+    failStep("[ERROR] cryptData must be memory allocated.", STATUS_BAD_ARGUMENT, result, status);
+  }
+  if (rawData == nullptr) {
+    failStep("[ERROR] rawData must be memory allocated.", STATUS_BAD_ARGUMENT, result, status);
+  }
+  return result;
 }
 
 // Closes a call: the release runs on every path and its failure wins.
@@ -18,12 +30,55 @@ bool finish(CipherHandles& handles, bool result, StatusCode& status) {
   return releaseAesKey(handles, status) && result;
 }
 
-// A failed cipher call leaves no length and none of what it put into the
-// output buffer: neither the copied input nor anything half transformed.
-bool cipherFailed(std::uint8_t* output, std::uint32_t written, StatusCode& status) {
-  secureWipe(output, written);
-  status = STATUS_CRYPTO_ERROR;
-  return false;
+enum class Direction { encrypt, decrypt };
+
+// Both operations: check the arguments, set up the key, copy `inLen` bytes
+// of `in` into `out` (which holds `capacity`) and transform them there.
+bool cipherInPlace(Direction direction, const std::uint8_t* in, std::uint32_t inLen,
+                   const AesKey& key, std::uint8_t* out, std::uint32_t capacity,
+                   std::uint32_t& outLen, StatusCode& status) {
+  const bool encrypting = direction == Direction::encrypt;
+  status = STATUS_OK;
+  // The input is copied into the output before it is transformed, so a
+  // smaller output would be overrun by the copy itself.
+  if (!argumentsValid(capacity < inLen,
+                      encrypting ? "[ERROR] cryptData output memory is not enough."
+                                 : "[ERROR] rawData output memory is not enough.",
+                      encrypting ? out : in, encrypting ? in : out, status)) {
+    return false;
+  }
+
+  CipherHandles handles;
+  if (!importAesKey(key, handles, status)) {
+    return finish(handles, false, status);
+  }
+  outLen = 0;
+  // Tested here, in 64 bits, before anything is copied: a provider that
+  // counts the padded length in 32 bits wraps for the largest inputs and
+  // reports success for nothing encrypted.
+  if (encrypting && !provider::paddedFits(inLen, capacity)) {
+    status = STATUS_CRYPTO_ERROR;
+    return finish(handles, false, status);
+  }
+  if (inLen != 0) {
+    std::memcpy(out, in, inLen);
+  }
+  std::uint32_t length = inLen;
+  const bool transformed = encrypting ? provider::encrypt(handles.hKey, true, out, length, capacity)
+                                      : provider::decrypt(handles.hKey, true, out, length);
+  bool result = true;
+  if (transformed) {
+    outLen = length;
+  } else {
+    // No length and none of what the call put into `out`: neither the
+    // copied input nor anything half transformed.
+    const std::uint32_t written =
+        encrypting ? static_cast<std::uint32_t>(provider::paddedLength(inLen)) : inLen;
+    secureWipe(out, written);
+    status = STATUS_CRYPTO_ERROR;
+    result = false;
+  }
+  return finish(handles, result, status);
 }
 
 }  // namespace
@@ -31,83 +86,13 @@ bool cipherFailed(std::uint8_t* output, std::uint32_t written, StatusCode& statu
 bool encryptData(const std::uint8_t* rawData, std::uint32_t rawLen, const AesKey& key,
                  std::uint8_t* cryptData, std::uint32_t cryptCapacity, std::uint32_t& cryptLen,
                  StatusCode& status) {
-  bool result = true;
-  CipherHandles handles;
-  status = STATUS_OK;
-
-  // The plaintext is copied into cryptData before it is encrypted, so a
-  // smaller buffer would be overrun by the copy itself.
-  if (cryptCapacity < rawLen) {
-    badArgument("[ERROR] cryptData output memory is not enough.", result, status);
-  }
-  if (cryptData == nullptr) {
-    badArgument("[ERROR] cryptData must be memory allocated.", result, status);
-  }
-  if (rawData == nullptr) {
-    badArgument("[ERROR] rawData must be memory allocated.", result, status);
-  }
-  if (!result) {
-    return finish(handles, result, status);
-  }
-
-  if (!importAesKey(key, handles, status)) {
-    return finish(handles, false, status);
-  }
-
-  cryptLen = 0;
-  // Tested here, in 64 bits, before anything is copied: a provider that
-  // counts the padded length in 32 bits wraps for the largest inputs and
-  // reports success for nothing encrypted.
-  if (!provider::paddedFits(rawLen, cryptCapacity)) {
-    status = STATUS_CRYPTO_ERROR;
-    return finish(handles, false, status);
-  }
-  if (rawLen != 0) {
-    std::memcpy(cryptData, rawData, rawLen);
-  }
-  std::uint32_t length = rawLen;
-  if (provider::encrypt(handles.hKey, true, cryptData, length, cryptCapacity)) {
-    cryptLen = length;
-  } else {
-    result =
-        cipherFailed(cryptData, static_cast<std::uint32_t>(provider::paddedLength(rawLen)), status);
-  }
-  return finish(handles, result, status);
+  return cipherInPlace(Direction::encrypt, rawData, rawLen, key, cryptData, cryptCapacity, cryptLen,
+                       status);
 }
 
 bool decryptData(const std::uint8_t* cryptData, std::uint32_t cryptLen, const AesKey& key,
                  std::uint8_t* rawData, std::uint32_t rawCapacity, std::uint32_t& rawLen,
                  StatusCode& status) {
-  bool result = true;
-  CipherHandles handles;
-  status = STATUS_OK;
-
-  if (rawCapacity < cryptLen) {
-    badArgument("[ERROR] rawData output memory is not enough.", result, status);
-  }
-  if (cryptData == nullptr) {
-    badArgument("[ERROR] cryptData must be memory allocated.", result, status);
-  }
-  if (rawData == nullptr) {
-    badArgument("[ERROR] rawData must be memory allocated.", result, status);
-  }
-  if (!result) {
-    return finish(handles, result, status);
-  }
-
-  if (!importAesKey(key, handles, status)) {
-    return finish(handles, false, status);
-  }
-
-  if (cryptLen != 0) {
-    std::memcpy(rawData, cryptData, cryptLen);
-  }
-  rawLen = 0;
-  std::uint32_t length = cryptLen;
-  if (provider::decrypt(handles.hKey, true, rawData, length)) {
-    rawLen = length;
-  } else {
-    result = cipherFailed(rawData, cryptLen, status);
-  }
-  return finish(handles, result, status);
+  return cipherInPlace(Direction::decrypt, cryptData, cryptLen, key, rawData, rawCapacity, rawLen,
+                       status);
 }

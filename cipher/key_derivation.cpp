@@ -1,20 +1,15 @@
 #include "cipher/aes_cipher.h"
+#include "cipher/call_failure.h"
 #include "cipher/crypto_provider.h"
-#include "cipher/key_import.h"
-#include "cipher/secure_wipe.h"
-
-#include <iostream>
+#include "cipher/provider_context.h"
+#include "wipe/secure_wipe.h"
 
 namespace {
 
 constexpr std::uint32_t kSha256Size = 32;
 
 void fail(const char* line, bool& result, StatusCode& status) {
-  if (line != nullptr) {
-    std::cerr << line << std::endl;
-  }
-  status = STATUS_CRYPTO_ERROR;
-  result = false;
+  failStep(line, STATUS_CRYPTO_ERROR, result, status);
 }
 
 // Steps between acquisition and clean-up; returns at the first failure.
@@ -51,19 +46,6 @@ void hashIntoKey(provider::ContextHandle hProv, provider::HashHandle& hHash,
 }
 
 }  // namespace
-
-bool acquireProviderContext(provider::ContextHandle& context) {
-  // When another process creates the default key container between the
-  // first two attempts, the second fails because it now exists; the third
-  // opens the container that process made.
-  if (provider::acquireContext(context, provider::kAcquireDefault) ||
-      provider::acquireContext(context, provider::kAcquireNewKeySet) ||
-      provider::acquireContext(context, provider::kAcquireDefault)) {
-    return true;
-  }
-  context = 0;  // a failed acquisition holds nothing to release
-  return false;
-}
 
 bool createAesKey(std::string passPhrase, AesKey& key, StatusCode& status) {
   status = STATUS_OK;

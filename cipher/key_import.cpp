@@ -1,14 +1,26 @@
 #include "cipher/key_import.h"
 
+#include "cipher/call_failure.h"
 #include "cipher/key_blob.h"
-#include "cipher/secure_wipe.h"
-
-#include <iostream>
+#include "cipher/provider_context.h"
+#include "wipe/secure_wipe.h"
 
 namespace {
 
 bool setWord(provider::KeyHandle key, provider::KeyParam param, std::uint32_t value) {
   return provider::setKeyParam(key, param, reinterpret_cast<const std::uint8_t*>(&value));
+}
+
+// Frees `handle` if held and marks it not held, whether or not the free
+// worked: a handle the provider refused to free cannot be freed again.
+void releaseHandle(std::uintptr_t& handle, bool (*release)(std::uintptr_t), const char* line,
+                   bool& result, StatusCode& status) {
+  if (handle != 0) {
+    if (!release(handle)) {
+      failStep(line, STATUS_CRYPTO_ERROR, result, status);
+    }
+    handle = 0;
+  }
 }
 
 }  // namespace
@@ -23,10 +35,10 @@ InitVector makeInitVector() {
 
 bool importAesKey(const AesKey& key, CipherHandles& handles, StatusCode& status) {
   status = STATUS_OK;
+  bool result = true;
   if (!acquireProviderContext(handles.hProv)) {
-    std::cerr << "CryptAcquireContext error" << std::endl;
-    status = STATUS_CRYPTO_ERROR;
-    return false;
+    failStep("CryptAcquireContext error", STATUS_CRYPTO_ERROR, result, status);
+    return result;
   }
 
   KeyBlob blob = buildKeyBlob(key);
@@ -50,21 +62,8 @@ bool importAesKey(const AesKey& key, CipherHandles& handles, StatusCode& status)
 
 bool releaseAesKey(CipherHandles& handles, StatusCode& status) {
   bool result = true;
-  if (handles.hKey != 0) {
-    if (!provider::destroyKey(handles.hKey)) {
-      std::cerr << "CryptDestroyKey error" << std::endl;
-      status = STATUS_CRYPTO_ERROR;
-      result = false;
-    }
-    handles.hKey = 0;
-  }
-  if (handles.hProv != 0) {
-    if (!provider::releaseContext(handles.hProv)) {
-      std::cerr << "CryptReleaseContext error" << std::endl;
-      status = STATUS_CRYPTO_ERROR;
-      result = false;
-    }
-    handles.hProv = 0;
-  }
+  releaseHandle(handles.hKey, provider::destroyKey, "CryptDestroyKey error", result, status);
+  releaseHandle(handles.hProv, provider::releaseContext, "CryptReleaseContext error", result,
+                status);
   return result;
 }

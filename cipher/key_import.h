@@ -24,9 +24,3 @@ bool importAesKey(const AesKey& key, CipherHandles& handles, StatusCode& status)
 
 // Destroys the key, then releases the context, each only if held.
 bool releaseAesKey(CipherHandles& handles, StatusCode& status);
-
-// Both the hash and the cipher need this context; on a fresh key container
-// the first attempt fails and the second creates the key set. Should the
-// second fail as well, one more plain attempt follows: another process may
-// have created the key set in between.
-bool acquireProviderContext(provider::ContextHandle& context);

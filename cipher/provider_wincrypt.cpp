@@ -22,11 +22,11 @@ namespace {
 constexpr std::uint32_t kBlockSize = 16;  // AES
 
 // The CryptoAPI loads the provider's module when a context is acquired and
-// unloads it with the last context released, so every session of a run
-// (round trip and known-answer checks) would load it anew; under wine that
-// was a fifth of the run. Held from the first acquisition until the
-// process ends, it is loaded once. Only from the system folder, never from
-// the program's own; should that fail, each session loads it as before.
+// unloads it when the last context is released. A run opens one session
+// after another (round trip and known-answer checks), so the module is held
+// from the first acquisition until the process ends and is loaded once.
+// It is taken from the system folder only, never from the program's own.
+// Should that load fail, the CryptoAPI loads the module for each session.
 struct ProviderModule {
   HMODULE handle = LoadLibraryExW(L"rsaenh.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
 

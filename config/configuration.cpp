@@ -1,7 +1,7 @@
 #include "config/configuration.h"
 
-#include "cipher/secure_wipe.h"
 #include "config/nesting_guard.h"
+#include "wipe/secure_wipe.h"
 
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>

@@ -1,4 +1,4 @@
-#include "driver/round_trip.h"
+#include "driver/dump_bytes.h"
 
 #include <iostream>
 

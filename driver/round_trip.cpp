@@ -1,5 +1,8 @@
 #include "driver/round_trip.h"
 
+#include "driver/check_failure.h"
+#include "driver/dump_bytes.h"
+
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -11,11 +14,6 @@ constexpr std::uint32_t kCryptCapacity = 16;  // one block: 4 bytes plus padding
 const char kKeyLabel[] = "Key         : ";
 const char kRawLabel[] = "Raw data    : ";
 const char kCryptLabel[] = "Crypt data  : ";
-
-void fail(const char* line, bool& testOk) {
-  std::cerr << line << std::endl;
-  testOk = false;
-}
 
 }  // namespace
 
@@ -30,7 +28,7 @@ void runRoundTrip(const AesKey& key, StatusCode& status, bool& testOk) {
   std::uint32_t decryptedLen = 0;
 
   if (!encryptData(testVector, testLen, key, cryptData.get(), kCryptCapacity, cryptLen, status)) {
-    fail("[ERROR] encryptData() is fail.", testOk);
+    failCheck("[ERROR] encryptData() is fail.", testOk);
   } else {
     dumpBytes(kKeyLabel, key.data(), static_cast<std::uint32_t>(key.size()));
     dumpBytes(kRawLabel, testVector, testLen);
@@ -41,14 +39,14 @@ void runRoundTrip(const AesKey& key, StatusCode& status, bool& testOk) {
     decryptedData.reset(new std::uint8_t[cryptLen]);
     if (!decryptData(cryptData.get(), cryptLen, key, decryptedData.get(), cryptLen, decryptedLen,
                      status)) {
-      fail("[ERROR] decryptData() is fail.", testOk);
+      failCheck("[ERROR] decryptData() is fail.", testOk);
     } else {
       dumpBytes(kKeyLabel, key.data(), static_cast<std::uint32_t>(key.size()));
       dumpBytes(kCryptLabel, cryptData.get(), cryptLen);
       dumpBytes(kRawLabel, decryptedData.get(), decryptedLen);
       // Both calls succeeding is not enough: the bytes must come back.
       if (decryptedLen != testLen || std::memcmp(decryptedData.get(), testVector, testLen) != 0) {
-        fail("[ERROR] Raw data and decrypted data are different.", testOk);
+        failCheck("[ERROR] Raw data and decrypted data are different.", testOk);
       }
       std::cout << std::endl;
     }

@@ -1,10 +1,10 @@
 #include "driver/self_test.h"
 
 #include "cipher/aes_cipher.h"
-#include "cipher/secure_wipe.h"
 #include "config/configuration.h"
 #include "driver/known_answer.h"
 #include "driver/round_trip.h"
+#include "wipe/secure_wipe.h"
 
 #include <boost/property_tree/xml_parser.hpp>
 

@@ -5,13 +5,15 @@
 //   bytes 1, 2  offsets for the capacities
 //   bytes 3-18  the key
 //   the rest    the plaintext, and also a ciphertext to decrypt as it is
-// (missing header bytes count as 0). Every output buffer is a heap block of
-// exactly its capacity, so AddressSanitizer reports any access past it, and
-// is filled with a canary, so a write past what a call may write is seen
-// too; a failed call must leave none of its input there. Plain EVP calls
-// give the expected bytes.
+// (missing header bytes count as 0). Every buffer lies between guards that
+// AddressSanitizer reports any access to and that are checked afterwards,
+// and is filled with a pattern, so a write past what a call may write is
+// seen too; a failed call must leave none of its input there. Plain EVP
+// calls give the expected bytes.
 #include "cipher/aes_cipher.h"
+#include "cipher/crypto_provider.h"
 #include "fuzz/fuzz_check.h"
+#include "tests/support/guarded_buffer.h"
 
 #include <openssl/evp.h>
 
@@ -27,6 +29,8 @@
 
 namespace {
 
+using test_support::GuardedBuffer;
+
 constexpr std::uint32_t kBlock = 16;
 constexpr std::uint32_t kUnset = 0xdeadbeef;  // out-parameter not written
 
@@ -35,51 +39,6 @@ struct Shape {
   std::uint8_t cryptOffset = 0;
   std::uint8_t rawOffset = 0;
   AesKey key{};
-};
-
-// A heap block of exactly `capacity` bytes. It starts as `contents` followed
-// by the canary pattern.
-class GuardedBuffer {
- public:
-  explicit GuardedBuffer(std::uint32_t capacity, const std::uint8_t* contents = nullptr,
-                         std::uint32_t length = 0)
-      : bytes_(new std::uint8_t[capacity]), capacity_(capacity) {
-    for (std::uint32_t i = 0; i < capacity; ++i) {
-      bytes_[i] = canary(i);
-    }
-    if (length != 0) {
-      std::memcpy(bytes_.get(), contents, std::min(length, capacity));
-    }
-  }
-
-  std::uint8_t* data() { return bytes_.get(); }
-  const std::uint8_t* data() const { return bytes_.get(); }
-
-  // No byte from `offset` to the end was written.
-  bool untouchedFrom(std::uint32_t offset) const {
-    for (std::uint32_t i = offset; i < capacity_; ++i) {
-      if (bytes_[i] != canary(i)) {
-        return false;
-      }
-    }
-    return true;
-  }
-
-  // Bytes 0 to `length` are all zero: cleared.
-  bool clearedUpTo(std::uint32_t length) const {
-    return std::all_of(bytes_.get(), bytes_.get() + std::min(length, capacity_),
-                       [](std::uint8_t b) { return b == 0; });
-  }
-
-  bool holds(const std::uint8_t* expected, std::uint32_t length) const {
-    return length <= capacity_ && (length == 0 || std::memcmp(bytes_.get(), expected, length) == 0);
-  }
-
- private:
-  static std::uint8_t canary(std::uint32_t i) { return static_cast<std::uint8_t>(0xa5 ^ (i * 29)); }
-
-  std::unique_ptr<std::uint8_t[]> bytes_;
-  std::uint32_t capacity_;
 };
 
 // Keeps the cipher layer's argument lines for the checks, off the console.
@@ -144,11 +103,11 @@ bool isArgumentLines(const std::string& lines) {
 void roundTrip(const Shape& shape, const std::vector<std::uint8_t>& plain, bool noRaw, bool noCrypt,
                CapturedErrors& errors) {
   const auto rawLen = static_cast<std::uint32_t>(plain.size());
-  const std::uint32_t padded = (rawLen / kBlock + 1) * kBlock;
+  const auto padded = static_cast<std::uint32_t>(provider::paddedLength(rawLen));
   const std::uint32_t cryptCapacity = pickCapacity(shape.flags, padded, shape.cryptOffset);
 
-  GuardedBuffer raw(rawLen, plain.data(), rawLen);
-  GuardedBuffer crypt(cryptCapacity);
+  const GuardedBuffer raw = GuardedBuffer::patterned(rawLen, plain.data(), rawLen);
+  GuardedBuffer crypt = GuardedBuffer::patterned(cryptCapacity);
   std::uint32_t cryptLen = kUnset;
   StatusCode status = -1;
   const bool encrypted =
@@ -156,6 +115,7 @@ void roundTrip(const Shape& shape, const std::vector<std::uint8_t>& plain, bool 
                   cryptCapacity, cryptLen, status);
   const std::string encryptLines = errors.take();
   FUZZ_CHECK(raw.holds(plain.data(), rawLen));
+  FUZZ_CHECK(raw.canariesIntact() && crypt.canariesIntact());
 
   if (noRaw || noCrypt || cryptCapacity < rawLen) {
     FUZZ_CHECK(!encrypted && status == STATUS_BAD_ARGUMENT);
@@ -177,13 +137,14 @@ void roundTrip(const Shape& shape, const std::vector<std::uint8_t>& plain, bool 
 
   // Back again, from an input of exactly the ciphertext's size.
   const std::uint32_t rawCapacity = pickCapacity(shape.flags >> 2, cryptLen, shape.rawOffset);
-  const GuardedBuffer cipherText(cryptLen, crypt.data(), cryptLen);
-  GuardedBuffer decrypted(rawCapacity);
+  const GuardedBuffer cipherText = GuardedBuffer::patterned(cryptLen, crypt.data(), cryptLen);
+  GuardedBuffer decrypted = GuardedBuffer::patterned(rawCapacity);
   std::uint32_t decryptedLen = kUnset;
   const bool ok = decryptData(cipherText.data(), cryptLen, shape.key, decrypted.data(), rawCapacity,
                               decryptedLen, status);
   const std::string decryptLines = errors.take();
   FUZZ_CHECK(cipherText.holds(expected.data(), cryptLen));
+  FUZZ_CHECK(cipherText.canariesIntact() && decrypted.canariesIntact());
   if (rawCapacity < cryptLen) {
     FUZZ_CHECK(!ok && status == STATUS_BAD_ARGUMENT && decryptedLen == kUnset);
     FUZZ_CHECK(decrypted.untouchedFrom(0) && isArgumentLines(decryptLines));
@@ -199,14 +160,15 @@ void decryptAnything(const Shape& shape, const std::vector<std::uint8_t>& bytes,
                      bool noCrypt, CapturedErrors& errors) {
   const auto cryptLen = static_cast<std::uint32_t>(bytes.size());
   const std::uint32_t rawCapacity = pickCapacity(shape.flags >> 2, cryptLen, shape.rawOffset);
-  const GuardedBuffer cipherText(cryptLen, bytes.data(), cryptLen);
-  GuardedBuffer decrypted(rawCapacity);
+  const GuardedBuffer cipherText = GuardedBuffer::patterned(cryptLen, bytes.data(), cryptLen);
+  GuardedBuffer decrypted = GuardedBuffer::patterned(rawCapacity);
   std::uint32_t rawLen = kUnset;
   StatusCode status = -1;
   const bool ok = decryptData(noCrypt ? nullptr : cipherText.data(), cryptLen, shape.key,
                               noRaw ? nullptr : decrypted.data(), rawCapacity, rawLen, status);
   const std::string lines = errors.take();
   FUZZ_CHECK(cipherText.holds(bytes.data(), cryptLen));
+  FUZZ_CHECK(cipherText.canariesIntact() && decrypted.canariesIntact());
 
   if (noRaw || noCrypt || rawCapacity < cryptLen) {
     FUZZ_CHECK(!ok && status == STATUS_BAD_ARGUMENT && rawLen == kUnset);

@@ -3,7 +3,7 @@
 // provider layer directly instead of encryptData/decryptData.
 #include "cipher/crypto_provider.h"
 #include "cipher/key_blob.h"
-#include "cipher/key_import.h"
+#include "cipher/provider_context.h"
 #include "tests/cipher/vector_files.h"
 
 #include <gtest/gtest.h>

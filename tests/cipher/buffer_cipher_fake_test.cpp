@@ -1,9 +1,9 @@
 // encryptData and decryptData over the scripted provider: argument tests,
 // every failing provider step, the closing release and what is imported.
 #include "cipher/aes_cipher.h"
-#include "tests/cipher/error_lines.h"
-#include "tests/cipher/fake_provider.h"
-#include "tests/cipher/guarded_buffer.h"
+#include "tests/support/error_lines.h"
+#include "tests/support/fake_provider.h"
+#include "tests/support/guarded_buffer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+namespace fake = test_support::fake;
 
 namespace {
 

@@ -1,8 +1,8 @@
 // encryptData and decryptData on the platform's backend: lengths, refusals
 // and capacity limits. Every output buffer sits between canary bytes.
 #include "cipher/aes_cipher.h"
-#include "tests/cipher/error_lines.h"
-#include "tests/cipher/guarded_buffer.h"
+#include "tests/support/error_lines.h"
+#include "tests/support/guarded_buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // createAesKey over the scripted provider: every failure path with its lines
 // and clean-up, the retry of the acquisition, and exactly what is hashed.
 #include "cipher/aes_cipher.h"
-#include "tests/cipher/error_lines.h"
-#include "tests/cipher/fake_provider.h"
+#include "tests/support/error_lines.h"
+#include "tests/support/fake_provider.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+namespace fake = test_support::fake;
 
 namespace {
 
@@ -64,7 +66,7 @@ class CreateAesKeyFake : public testing::Test {
 };
 
 struct Scripted {
-  const char* name;
+  std::string name;
   std::function<void()> script;
   Lines lines;      // on standard error, in order
   bool keyWritten;  // false: the key keeps what it held
@@ -73,7 +75,7 @@ struct Scripted {
 
 TEST_F(CreateAesKeyFake, EachFailureReportsItsLinesAndStillFreesWhatWasTaken) {
   using fake::Call;
-  const std::vector<Scripted> cases = {
+  std::vector<Scripted> cases = {
       {"every acquisition fails",
        [] { fake::failAlways(Call::acquireContext); },
        {"CryptAcquireContext error"},
@@ -104,30 +106,6 @@ TEST_F(CreateAesKeyFake, EachFailureReportsItsLinesAndStillFreesWhatWasTaken) {
        false,
        Lines{"acquireContext(0)", "createSha256Hash", "hashData(6)",
              "getHashValue(length) -> fail"} +
-           kCleanUp},
-      {"digest length 0",
-       [] { fake::setDigestLength(0); },
-       {},
-       false,
-       Lines{"acquireContext(0)", "createSha256Hash", "hashData(6)", "getHashValue(length)"} +
-           kCleanUp},
-      {"digest length 31",
-       [] { fake::setDigestLength(31); },
-       {},
-       false,
-       Lines{"acquireContext(0)", "createSha256Hash", "hashData(6)", "getHashValue(length)"} +
-           kCleanUp},
-      {"digest length 33",
-       [] { fake::setDigestLength(33); },
-       {},
-       false,
-       Lines{"acquireContext(0)", "createSha256Hash", "hashData(6)", "getHashValue(length)"} +
-           kCleanUp},
-      {"digest length 64, more than the buffer holds",
-       [] { fake::setDigestLength(64); },
-       {},
-       false,
-       Lines{"acquireContext(0)", "createSha256Hash", "hashData(6)", "getHashValue(length)"} +
            kCleanUp},
       {"reading the digest fails",
        [] { fake::failCall(Call::getHashValue, 1); },
@@ -173,6 +151,18 @@ TEST_F(CreateAesKeyFake, EachFailureReportsItsLinesAndStillFreesWhatWasTaken) {
        {"acquireContext(0)", "createSha256Hash", "hashData(6)", "getHashValue(length) -> fail",
         "destroyHash -> fail", "releaseContext"}},
   };
+
+  // Any digest length but 32 (64 is more than the buffer holds) is refused
+  // after the length query, without a line of the cipher layer's own.
+  for (const std::uint32_t length : {0u, 31u, 33u, 64u}) {
+    cases.push_back(
+        {"digest length " + std::to_string(length),
+         [length] { fake::setDigestLength(length); },
+         {},
+         false,
+         Lines{"acquireContext(0)", "createSha256Hash", "hashData(6)", "getHashValue(length)"} +
+             kCleanUp});
+  }
 
   for (const Scripted& c : cases) {
     SCOPED_TRACE(c.name);

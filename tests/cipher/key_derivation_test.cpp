@@ -2,9 +2,9 @@
 // is included: the same source runs against every backend.
 #include "cipher/aes_cipher.h"
 #include "cipher/crypto_provider.h"
-#include "cipher/key_import.h"
-#include "tests/cipher/error_lines.h"
+#include "cipher/provider_context.h"
 #include "tests/cipher/vector_files.h"
+#include "tests/support/error_lines.h"
 
 #include <gtest/gtest.h>
 

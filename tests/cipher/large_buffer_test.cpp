@@ -3,8 +3,8 @@
 // memory; every output buffer ends at a page that faults when touched.
 // Tests that write gigabytes are skipped where the memory is not free.
 #include "cipher/aes_cipher.h"
-#include "tests/cipher/error_lines.h"
-#include "tests/cipher/large_mapping.h"
+#include "tests/support/error_lines.h"
+#include "tests/support/large_mapping.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The pass-phrase copy, the digest and the key blob are wiped on every path,
 // seen through a recording secureWipe over the scripted provider.
 #include "cipher/aes_cipher.h"
-#include "tests/cipher/fake_provider.h"
-#include "tests/cipher/recording_wipe.h"
+#include "tests/support/fake_provider.h"
+#include "tests/support/recording_wipe.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,9 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+namespace fake = test_support::fake;
+namespace wipe_record = test_support::wipe_record;
 
 namespace {
 

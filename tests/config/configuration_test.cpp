@@ -142,7 +142,7 @@ const std::vector<ReaderCase>& readerCases() {
 TEST(LoadPassPhrase, ReadsFixtureFiles) {
   for (const ReaderCase& c : readerCases()) {
     SCOPED_TRACE(c.name);
-    const testing_support::ScratchDirectory dir;
+    const test_support::ScratchDirectory dir;
     const std::string file = dir.write("configuration.xml", c.content).string();
 
     switch (c.outcome) {
@@ -171,7 +171,7 @@ TEST(LoadPassPhrase, UnopenableFileThrowsCannotOpenAtLineZero) {
   const Case cases[] = {{"missing file", false}, {"directory in place of the file", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const testing_support::ScratchDirectory dir;
+    const test_support::ScratchDirectory dir;
     const std::filesystem::path path = dir.path() / "configuration.xml";
     if (c.makeDirectory) {
       std::filesystem::create_directory(path);
@@ -191,7 +191,7 @@ TEST(LoadPassPhrase, UnopenableFileThrowsCannotOpenAtLineZero) {
 // driver hides it, but a wrong count would point an operator at the wrong
 // line when the file is opened in a reader of its own.
 TEST(LoadPassPhrase, ParseErrorCarriesItsLine) {
-  const testing_support::ScratchDirectory dir;
+  const test_support::ScratchDirectory dir;
   const std::string file =
       dir.write("configuration.xml", chain("PassFraise=\"pp\"") + "x").string();
   try {
@@ -207,7 +207,7 @@ TEST(LoadPassPhrase, ParseErrorCarriesItsLine) {
 // that has 32 bits, 2^32 + 65 wraps to 'A'; where it has 64, the number is
 // no character and the file is refused.
 TEST(LoadPassPhrase, NumericReferenceBeyond32BitsWrapsOnlyWithA32BitLong) {
-  const testing_support::ScratchDirectory dir;
+  const test_support::ScratchDirectory dir;
   const std::string file =
       dir.write("configuration.xml", chain("PassFraise=\"&#4294967361;\"")).string();
   if (sizeof(unsigned long) == 4) {
@@ -231,7 +231,7 @@ std::string configurationOfSize(std::size_t size) {
 TEST(LoadPassPhrase, ReadsUpTo16MiBAndRefusesOneByteMore) {
   for (const std::size_t size : {std::size_t{16777216}, std::size_t{16777217}}) {
     SCOPED_TRACE(std::to_string(size) + " bytes");
-    const testing_support::ScratchDirectory dir;
+    const test_support::ScratchDirectory dir;
     const std::string file = dir.write("configuration.xml", configurationOfSize(size)).string();
     if (size == 16777216) {
       const boost::optional<std::string> result = loadPassPhrase(file);
@@ -252,7 +252,7 @@ TEST(LoadPassPhrase, ReadsUpTo16MiBAndRefusesOneByteMore) {
 #ifndef _WIN32
 // A source without end is read only up to the limit.
 TEST(LoadPassPhrase, EndlessSourceIsRefused) {
-  const testing_support::ScratchDirectory dir;
+  const test_support::ScratchDirectory dir;
   const std::filesystem::path path = dir.path() / "configuration.xml";
   std::filesystem::create_symlink("/dev/zero", path);
   EXPECT_THROW(loadPassPhrase(path.string()), xml_parser_error);

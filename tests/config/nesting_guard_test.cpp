@@ -134,7 +134,7 @@ TEST(NestingGuard, ReadsUpTo256LevelsHoweverTheInnermostIsWritten) {
   for (const std::string innermost : {"<d/>", "<d></d>"}) {
     for (const std::size_t levels : {std::size_t{256}, std::size_t{257}}) {
       SCOPED_TRACE(innermost + " innermost at level " + std::to_string(levels));
-      const testing_support::ScratchDirectory dir;
+      const test_support::ScratchDirectory dir;
       const std::string file =
           dir.write("configuration.xml", chainWithInnermostAt(levels, innermost)).string();
       if (levels == 256) {
@@ -189,7 +189,7 @@ TEST(NestingGuard, LoadPassPhraseEndsInAVerdictForDeepNestingBehindEveryMarkup) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const testing_support::ScratchDirectory dir;
+    const test_support::ScratchDirectory dir;
     const std::string file = dir.write("configuration.xml", c.content).string();
     if (c.read) {
       const boost::optional<std::string> value = loadPassPhrase(file);
@@ -204,14 +204,14 @@ TEST(NestingGuard, LoadPassPhraseEndsInAVerdictForDeepNestingBehindEveryMarkup) 
 // The file that used to overflow the stack of the reader: thousands of
 // levels, a few tens of kilobytes.
 TEST(NestingGuard, LoadPassPhraseRefusesADeeplyNestedFileInsteadOfCrashing) {
-  const testing_support::ScratchDirectory dir;
+  const test_support::ScratchDirectory dir;
   const std::string file =
       dir.write("configuration.xml", repeat("<a>", 30000) + repeat("</a>", 30000)).string();
   EXPECT_THROW(loadPassPhrase(file), xml_parser_error);
 }
 
 TEST(NestingGuard, LoadPassPhraseStillReadsTheDeepestAllowedFile) {
-  const testing_support::ScratchDirectory dir;
+  const test_support::ScratchDirectory dir;
   const std::string file =
       dir.write("configuration.xml", chainNested(kMaxNestingDepth - 3)).string();
   const boost::optional<std::string> value = loadPassPhrase(file);

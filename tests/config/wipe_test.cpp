@@ -2,7 +2,7 @@
 // phrase: they are wiped on every path, seen through a recording
 // secureWipe.
 #include "config/configuration.h"
-#include "tests/cipher/recording_wipe.h"
+#include "tests/support/recording_wipe.h"
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+
+namespace wipe_record = test_support::wipe_record;
 
 namespace {
 
@@ -45,7 +47,7 @@ TEST(LoadPassPhraseWipe, WipesTheFileBytesOnEveryPathAndTheTreeValuesOnceRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const testing_support::ScratchDirectory dir;
+    const test_support::ScratchDirectory dir;
     const std::string file = dir.write("configuration.xml", c.content).string();
     wipe_record::reset();
     if (c.read) {

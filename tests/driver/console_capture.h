@@ -9,7 +9,7 @@
 #include <streambuf>
 #include <string>
 
-namespace testing_support {
+namespace test_support {
 
 // A sink that holds what its stream writes until the stream is flushed, as
 // a console's buffer does: only a flush moves the text into the record, so
@@ -117,4 +117,4 @@ class ConsoleCapture {
   bool restored_ = false;
 };
 
-}  // namespace testing_support
+}  // namespace test_support

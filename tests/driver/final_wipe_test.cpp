@@ -2,9 +2,9 @@
 // through the recording secureWipe over the scripted provider.
 #include "driver/self_test.h"
 
-#include "tests/cipher/fake_provider.h"
-#include "tests/cipher/recording_wipe.h"
 #include "tests/driver/console_capture.h"
+#include "tests/support/fake_provider.h"
+#include "tests/support/recording_wipe.h"
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +13,14 @@
 #include <string>
 #include <vector>
 
+namespace fake = test_support::fake;
+namespace wipe_record = test_support::wipe_record;
+
 namespace {
 
-using testing_support::ConsoleCapture;
-using testing_support::ScratchDirectory;
-using testing_support::WorkingDirectory;
+using test_support::ConsoleCapture;
+using test_support::ScratchDirectory;
+using test_support::WorkingDirectory;
 
 // The fake's digest is 00 01 .. 1f; the key takes its even bytes.
 std::string fakeKey() {
@@ -41,15 +44,18 @@ TEST(SelfTestFinalWipe, KeyThenPassPhraseAreTheLastBytesWiped) {
       "<Documents><DataFormat><Encryption PassFraise=\"p4ss phr4se\"/></DataFormat></Documents>";
   const std::vector<WipeCase> cases = {
       {"good run", withPhrase, [] {}, fakeKey(), "p4ss phr4se"},
-      {"round trip fails", withPhrase, [] { fake::failCall(fake::Call::decrypt); }, fakeKey(),
+      {"round trip fails", withPhrase,
+       [] { fake::failStep(fake::Session::decryption, fake::Call::decrypt); }, fakeKey(),
        "p4ss phr4se"},
-      {"no key derived", withPhrase, [] { fake::failCall(fake::Call::hashData); },
+      {"no key derived", withPhrase,
+       [] { fake::failStep(fake::Session::keyDerivation, fake::Call::hashData); },
        std::string(16, '\0'), "p4ss phr4se"},
       {"no pass phrase", "<Documents/>", [] {}, std::string(16, '\0'), ""},
   };
   for (const WipeCase& c : cases) {
     SCOPED_TRACE(c.name);
     fake::reset();
+    fake::planSessions(fake::kRunSessions);
     wipe_record::reset();
     c.script();
     const ScratchDirectory dir;

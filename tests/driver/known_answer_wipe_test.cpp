@@ -3,8 +3,9 @@
 // scripted provider.
 #include "driver/known_answer.h"
 
-#include "tests/cipher/fake_provider.h"
-#include "tests/cipher/recording_wipe.h"
+#include "driver/published_answers.h"
+#include "tests/support/fake_provider.h"
+#include "tests/support/recording_wipe.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,9 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+namespace fake = test_support::fake;
+namespace wipe_record = test_support::wipe_record;
 
 namespace {
 
@@ -24,17 +28,17 @@ bool wasWiped(std::size_t size, const std::string& prefix) {
 }
 
 TEST(KnownAnswerWipe, DerivedKeyAndBothBuffersAreWipedWhetherTheAnswersAgreeOrNot) {
-  // The even bytes of SHA-256("abc"), and of the fake's toy digest 00 .. 1f.
-  const std::string publishedKey("\xba\x16\x8f\xcf\x41\x40\x5d\x22\xb0\x61\x96\x7a\xb4\xff\xf2\x15",
-                                 16);
+  const auto text = [](const auto& bytes) { return std::string(bytes.begin(), bytes.end()); };
+  // The key derived from the published message, and from the fake's toy
+  // digest 00 .. 1f.
+  const std::string publishedKey = text(published::kHashKey);
   std::string toyKey;
   for (int i = 0; i < 32; i += 2) {
     toyKey += static_cast<char>(i);
   }
   // What the encryption gave, and what the decryption gave back.
-  const std::string ciphertext("\x69\xc4\xe0\xd8\x6a\x7b\x04\x30\xd8\xcd\xb7\x80\x70\xb4\xc5\x5a",
-                               16);
-  const std::string fedIn("\x00\x10\x20\x30\x40\x50\x60\x70\x80\x90\xa0\xb0\xc0\xd0\xe0\xf0", 16);
+  const std::string ciphertext = text(published::kCipherCiphertext);
+  const std::string fedIn = text(published::kCipherInput);
 
   struct Path {
     const char* name;
@@ -50,6 +54,8 @@ TEST(KnownAnswerWipe, DerivedKeyAndBothBuffersAreWipedWhetherTheAnswersAgreeOrNo
   for (const Path& path : paths) {
     SCOPED_TRACE(path.name);
     fake::reset();
+    fake::planSessions({fake::Session::hashCheck, fake::Session::cipherCheckEncryption,
+                        fake::Session::cipherCheckDecryption});
     wipe_record::reset();
     path.script();
     StatusCode status = STATUS_OK;
@@ -63,6 +69,7 @@ TEST(KnownAnswerWipe, DerivedKeyAndBothBuffersAreWipedWhetherTheAnswersAgreeOrNo
     EXPECT_TRUE(wasWiped(16, path.key));
     EXPECT_TRUE(wasWiped(32, ciphertext));
     EXPECT_TRUE(wasWiped(32, fedIn));
+    EXPECT_EQ(fake::planDeviation(), "");
   }
 }
 

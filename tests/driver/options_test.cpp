@@ -20,8 +20,8 @@
 
 namespace {
 
-using testing_support::ScratchDirectory;
-using testing_support::WorkingDirectory;
+using test_support::ScratchDirectory;
+using test_support::WorkingDirectory;
 
 const char kVersionLine[] = "aes-selftest " AES_SELFTEST_VERSION "\n";
 const char kPrompt[] = "HIT [enter] KEY !! ";

@@ -21,9 +21,9 @@
 
 namespace {
 
-using testing_support::ScratchDirectory;
-using testing_support::Transcript;
-using testing_support::WorkingDirectory;
+using test_support::ScratchDirectory;
+using test_support::Transcript;
+using test_support::WorkingDirectory;
 
 // What a line end becomes in a redirected console stream.
 #ifdef _WIN32

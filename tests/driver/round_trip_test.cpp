@@ -1,8 +1,8 @@
 #include "driver/round_trip.h"
 
-#include "tests/cipher/fake_provider.h"
 #include "tests/driver/console_capture.h"
 #include "tests/driver/transcript.h"
+#include "tests/support/fake_provider.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+namespace fake = test_support::fake;
+
 namespace {
 
 using fake::Call;
-using testing_support::ConsoleCapture;
-using testing_support::Transcript;
+using fake::Session;
+using test_support::ConsoleCapture;
+using test_support::Transcript;
 
 // Digits 0-9 and a-f, bytes below 0x10 and the extremes.
 const AesKey kKey = {0x00, 0x01, 0x0a, 0x10, 0x7f, 0x80, 0xab, 0xcd,
@@ -43,7 +46,10 @@ bool logHas(const std::string& prefix) {
 
 class RoundTripTest : public ::testing::Test {
  protected:
-  void SetUp() override { fake::reset(); }
+  void SetUp() override {
+    fake::reset();
+    fake::planSessions({Session::encryption, Session::decryption});
+  }
 
   void run() {
     ConsoleCapture console;
@@ -87,72 +93,59 @@ TEST_F(RoundTripTest, GoodRunLeavesAClearedVerdictCleared) {
   EXPECT_FALSE(testOk_);
 }
 
-struct FailureCase {
-  const char* name;
-  std::function<void()> script;
-  std::vector<std::string> cipherLines;  // the cipher layer's own, before the phase's
-};
-
-TEST_F(RoundTripTest, FailedEncryptionSkipsDumpsAndDecryption) {
-  const std::vector<FailureCase> cases = {
-      {"encrypt step fails", [] { fake::failCall(Call::encrypt); }, {}},
-      {"key import fails", [] { fake::failCall(Call::importKey); }, {}},
-      {"no provider context",
-       [] { fake::failAlways(Call::acquireContext); },
-       {"CryptAcquireContext error"}},
-      {"key cannot be destroyed",
-       [] { fake::failCall(Call::destroyKey); },
-       {"CryptDestroyKey error"}},
+// A failed step ends its phase: the phase's own line after any of the
+// cipher layer's, and nothing more. A failed encryption shows no dump and
+// leaves the decryption out.
+TEST_F(RoundTripTest, FailedStepEndsItsPhaseWithItsLines) {
+  struct Phase {
+    Session session;
+    Call cipherCall;
+    const char* line;
   };
-  for (const FailureCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetUp();
-    testOk_ = true;
-    c.script();
-    run();
-
-    Transcript expected;
-    expected.out("[Encrypt]");
-    for (const std::string& line : c.cipherLines) {
-      expected.err(line);
-    }
-    expected.err("[ERROR] encryptData() is fail.");
-    expectShown(expected);
-    EXPECT_FALSE(testOk_);
-    EXPECT_FALSE(logHas("decrypt"));
-  }
-}
-
-TEST_F(RoundTripTest, FailedDecryptionStopsAfterDecryptHeading) {
-  const std::vector<FailureCase> cases = {
-      {"decrypt step fails", [] { fake::failCall(Call::decrypt); }, {}},
-      {"second key import fails", [] { fake::failCall(Call::importKey, 1); }, {}},
-      {"no provider context for decryption",
-       [] {
-         fake::failCall(Call::acquireContext, 1);
-         fake::failCall(Call::acquireContext, 2);
-         fake::failCall(Call::acquireContext, 3);
-       },
-       {"CryptAcquireContext error"}},
-      {"decryption key cannot be destroyed",
-       [] { fake::failCall(Call::destroyKey, 1); },
-       {"CryptDestroyKey error"}},
+  struct Step {
+    const char* name;
+    Call call;
+    int occurrence;
+    std::vector<std::string> cipherLines;  // the cipher layer's own, before the phase's
   };
-  for (const FailureCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetUp();
-    testOk_ = true;
-    c.script();
-    run();
+  const std::vector<Phase> phases = {
+      {Session::encryption, Call::encrypt, "[ERROR] encryptData() is fail."},
+      {Session::decryption, Call::decrypt, "[ERROR] decryptData() is fail."},
+  };
+  for (const Phase& phase : phases) {
+    const std::vector<Step> steps = {
+        {"cipher step fails", phase.cipherCall, 0, {}},
+        {"key import fails", Call::importKey, 0, {}},
+        {"no provider context",
+         Call::acquireContext,
+         fake::kEveryCall,
+         {"CryptAcquireContext error"}},
+        {"key cannot be destroyed", Call::destroyKey, 0, {"CryptDestroyKey error"}},
+    };
+    for (const Step& step : steps) {
+      SCOPED_TRACE(std::string(phase.line) + " " + step.name);
+      SetUp();
+      testOk_ = true;
+      fake::failStep(phase.session, step.call, step.occurrence);
+      run();
 
-    Transcript expected;
-    encryptGroup(expected);
-    for (const std::string& line : c.cipherLines) {
-      expected.err(line);
+      Transcript expected;
+      if (phase.session == Session::encryption) {
+        expected.out("[Encrypt]");
+      } else {
+        encryptGroup(expected);
+      }
+      for (const std::string& line : step.cipherLines) {
+        expected.err(line);
+      }
+      expected.err(phase.line);
+      expectShown(expected);
+      EXPECT_FALSE(testOk_);
+      if (phase.session == Session::encryption) {
+        EXPECT_FALSE(logHas("decrypt"));
+      }
+      EXPECT_EQ(fake::planDeviation(), "");
     }
-    expected.err("[ERROR] decryptData() is fail.");
-    expectShown(expected);
-    EXPECT_FALSE(testOk_);
   }
 }
 

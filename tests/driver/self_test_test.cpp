@@ -1,8 +1,8 @@
 #include "driver/self_test.h"
 
-#include "tests/cipher/fake_provider.h"
 #include "tests/driver/console_capture.h"
 #include "tests/driver/transcript.h"
+#include "tests/support/fake_provider.h"
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +12,16 @@
 #include <string>
 #include <vector>
 
+namespace fake = test_support::fake;
+
 namespace {
 
 using fake::Call;
-using testing_support::ConsoleCapture;
-using testing_support::ScratchDirectory;
-using testing_support::Transcript;
-using testing_support::WorkingDirectory;
+using fake::Session;
+using test_support::ConsoleCapture;
+using test_support::ScratchDirectory;
+using test_support::Transcript;
+using test_support::WorkingDirectory;
 
 // Written with a reference and blanks around it; the program sees " a&b ".
 const char kConfiguration[] =
@@ -76,9 +79,11 @@ const std::string kBothHashed = std::string(kPassPhrase) + "abc";
 TEST(SelfTestRun, ShowsEachPathAndReturnsItsVerdict) {
   const std::vector<RunCase> cases = {
       {"good run", [] {}, roundTrip(kRawLine, false), 0, kBothHashed, true},
-      {"hash object refused", [] { fake::failCall(Call::createSha256Hash); },
+      {"hash object refused",
+       [] { fake::failStep(Session::keyDerivation, Call::createSha256Hash); },
        keyDerivationFailure({"CryptCreateHash error"}), 1, "", false},
-      {"digest length unreadable", [] { fake::failCall(Call::getHashValue); },
+      {"digest length unreadable",
+       [] { fake::failStep(Session::keyDerivation, Call::getHashValue); },
        keyDerivationFailure({"CryptGetHashParam error"}), 1, kPassPhrase, false},
       // The cipher layer has no line of its own for this one.
       {"digest of the wrong length", [] { fake::setDigestLength(20); }, keyDerivationFailure({}), 1,
@@ -101,31 +106,20 @@ TEST(SelfTestRun, ShowsEachPathAndReturnsItsVerdict) {
        roundTrip(kRawLine, false, {kHashCheckLine, kCipherCheckLine}), 1, kBothHashed, true},
       {"known block does not come back",
        [] {
-         // The second decryption is the cipher check's.
-         fake::setDecryptTamper([calls = 0](std::uint8_t* d, std::uint32_t&) mutable {
-           if (++calls == 2) {
-             d[15] ^= 0x01;
-           }
-         });
+         fake::setDecryptTamper(Session::cipherCheckDecryption,
+                                [](std::uint8_t* d, std::uint32_t&) { d[15] ^= 0x01; });
        },
        roundTrip(kRawLine, false, {kCipherCheckLine}), 1, kBothHashed, true},
-      // Sessions 0 to 2 are the derivation and the round trip; a session
-      // without a context has made three attempts.
       {"no provider context for the hash check",
-       [] {
-         fake::failCall(Call::acquireContext, 3);
-         fake::failCall(Call::acquireContext, 4);
-         fake::failCall(Call::acquireContext, 5);
-       },
+       [] { fake::failStep(Session::hashCheck, Call::acquireContext, fake::kEveryCall); },
        roundTrip(kRawLine, false, {"CryptAcquireContext error", kHashCheckLine}), 1, kPassPhrase,
        true},
-      {"cipher check's encryption fails", [] { fake::failCall(Call::encrypt, 1); },
+      {"cipher check's encryption fails",
+       [] { fake::failStep(Session::cipherCheckEncryption, Call::encrypt); },
        roundTrip(kRawLine, false, {kCipherCheckLine}), 1, kBothHashed, true},
       {"no provider context for the cipher check's decryption",
        [] {
-         fake::failCall(Call::acquireContext, 5);
-         fake::failCall(Call::acquireContext, 6);
-         fake::failCall(Call::acquireContext, 7);
+         fake::failStep(Session::cipherCheckDecryption, Call::acquireContext, fake::kEveryCall);
        },
        roundTrip(kRawLine, false, {"CryptAcquireContext error", kCipherCheckLine}), 1, kBothHashed,
        true},
@@ -135,6 +129,7 @@ TEST(SelfTestRun, ShowsEachPathAndReturnsItsVerdict) {
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.name);
     fake::reset();
+    fake::planSessions(fake::kRunSessions);
     c.script();
     const ScratchDirectory dir;
     dir.write("configuration.xml", kConfiguration);
@@ -161,6 +156,7 @@ TEST(SelfTestRun, ShowsEachPathAndReturnsItsVerdict) {
     });
     EXPECT_EQ(encrypted, c.encrypts);
     EXPECT_EQ(fake::heldHandles(), 0);
+    EXPECT_EQ(fake::planDeviation(), "");
   }
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-namespace testing_support {
+namespace test_support {
 
 class Transcript {
  public:
@@ -36,4 +36,4 @@ class Transcript {
   std::string merged_;
 };
 
-}  // namespace testing_support
+}  // namespace test_support

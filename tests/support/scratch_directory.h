@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace testing_support {
+namespace test_support {
 
 // A fresh, empty directory under the system's temporary directory; it is
 // removed with everything in it when the object goes.
@@ -92,4 +92,4 @@ class WorkingDirectory {
   std::filesystem::path previous_;
 };
 
-}  // namespace testing_support
+}  // namespace test_support

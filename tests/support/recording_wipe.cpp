@@ -1,8 +1,8 @@
-#include "tests/cipher/recording_wipe.h"
+#include "tests/support/recording_wipe.h"
 
-#include "cipher/secure_wipe.h"
+#include "wipe/secure_wipe.h"
 
-namespace wipe_record {
+namespace test_support::wipe_record {
 namespace {
 
 std::vector<std::string>& record() {
@@ -15,7 +15,9 @@ std::vector<std::string>& record() {
 void reset() { record().clear(); }
 const std::vector<std::string>& wiped() { return record(); }
 
-}  // namespace wipe_record
+}  // namespace test_support::wipe_record
+
+namespace wipe_record = test_support::wipe_record;
 
 void secureWipe(void* data, std::size_t size) {
   auto* bytes = static_cast<volatile unsigned char*>(data);

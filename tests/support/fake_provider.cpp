@@ -1,28 +1,21 @@
-#include "tests/cipher/fake_provider.h"
+#include "tests/support/fake_provider.h"
 
 #include "cipher/crypto_provider.h"
 #include "cipher/key_blob.h"
+#include "driver/published_answers.h"
 
 #include <cstring>
 #include <map>
 #include <set>
 
-namespace fake {
+namespace test_support::fake {
 namespace {
 
 constexpr std::uint32_t kBlock = 16;
 constexpr std::uint8_t kMask = 0xa5;
 
-// SHA-256 of "abc", the one-block example published with FIPS 180-4.
-const std::uint8_t kAbcDigest[32] = {
-    0xba, 0x78, 0x16, 0xbf, 0x8f, 0x01, 0xcf, 0xea, 0x41, 0x41, 0x40, 0xde, 0x5d, 0xae, 0x22, 0x23,
-    0xb0, 0x03, 0x61, 0xa3, 0x96, 0x17, 0x7a, 0x9c, 0xb4, 0x10, 0xff, 0x61, 0xf2, 0x00, 0x15, 0xad};
-// FIPS 197, Appendix C.1: under the key 00 01 .. 0f this plaintext block
-// becomes this ciphertext block.
-const std::uint8_t kC1Plaintext[kBlock] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
-                                           0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
-const std::uint8_t kC1Ciphertext[kBlock] = {0x69, 0xc4, 0xe0, 0xd8, 0x6a, 0x7b, 0x04, 0x30,
-                                            0xd8, 0xcd, 0xb7, 0x80, 0x70, 0xb4, 0xc5, 0x5a};
+using published::kCipherCiphertext;
+using published::kCipherPlaintext;
 
 // What an imported key object holds.
 struct KeyObject {
@@ -30,13 +23,28 @@ struct KeyObject {
   std::vector<std::uint8_t> iv;
 };
 
+// A call that is to fail: the `occurrence`-th of its kind (or every one,
+// kEveryCall) within one session, or within each when `session` is empty.
+struct Failure {
+  bool anySession = true;
+  Session session = Session::keyDerivation;
+  Call call = Call::acquireContext;
+  int occurrence = 0;
+};
+
 struct State {
   std::vector<std::string> log;
-  std::map<Call, int> counts;
-  std::map<Call, std::set<int>> failures;
+  std::vector<Session> plan;
+  int session = -1;            // index of the current session, -1 before the first
+  bool retrying = false;       // the last call was a failed acquisition that is retried
+  std::map<Call, int> counts;  // per kind, within the current session
+  std::vector<Failure> failures;
   std::set<Call> alwaysFail;
+  std::string deviation;
   std::uint32_t digestLength = 32;
-  std::function<void(std::uint8_t*, std::uint32_t&)> tamper;
+  bool tamperAnySession = true;
+  Session tamperSession = Session::keyDerivation;
+  Tamper tamper;
   std::set<std::uintptr_t> held;
   std::uintptr_t nextHandle = 0x1000;
   std::vector<std::uint8_t> keyBlob;
@@ -52,11 +60,65 @@ State& state() {
   return instance;
 }
 
+// The planned session the current one is, if it is planned.
+const Session* currentSession() {
+  const State& s = state();
+  if (s.session < 0 || static_cast<std::size_t>(s.session) >= s.plan.size()) {
+    return nullptr;
+  }
+  return &s.plan[static_cast<std::size_t>(s.session)];
+}
+
+// An acquisition starts a new session unless it retries a failed one: the
+// cipher layer retries with a new key set, then once more plainly.
+void acquisitionAttempt(std::uint32_t flags) {
+  State& s = state();
+  if (flags != provider::kAcquireNewKeySet && !s.retrying) {
+    ++s.session;
+    s.counts.clear();
+    if (!s.plan.empty() && currentSession() == nullptr) {
+      s.deviation += "session " + std::to_string(s.session) + " is not planned; ";
+    }
+  }
+}
+
+// Notes a session that does what another kind of session does.
+void expectKind(std::initializer_list<Session> kinds, const char* what) {
+  const Session* current = currentSession();
+  if (current == nullptr) {
+    return;
+  }
+  for (const Session kind : kinds) {
+    if (*current == kind) {
+      return;
+    }
+  }
+  static const char* const kNames[] = {
+      "keyDerivation",         "encryption",           "decryption", "hashCheck",
+      "cipherCheckEncryption", "cipherCheckDecryption"};
+  state().deviation += "session " + std::to_string(state().session) + ", planned as " +
+                       kNames[static_cast<int>(*current)] + ", " + what + "; ";
+}
+
+bool failureMatches(const Failure& f, Call call, int n) {
+  if (f.call != call || (f.occurrence != kEveryCall && f.occurrence != n)) {
+    return false;
+  }
+  if (f.anySession) {
+    return true;
+  }
+  const Session* current = currentSession();
+  return current != nullptr && *current == f.session;
+}
+
 // Logs the call and decides whether it fails.
 bool proceed(Call call, const std::string& entry) {
   State& s = state();
   const int n = s.counts[call]++;
-  const bool fails = s.alwaysFail.count(call) != 0 || s.failures[call].count(n) != 0;
+  bool fails = s.alwaysFail.count(call) != 0;
+  for (const Failure& f : s.failures) {
+    fails = fails || failureMatches(f, call, n);
+  }
   s.log.push_back(fails ? entry + " -> fail" : entry);
   return !fails;
 }
@@ -79,10 +141,8 @@ const std::uint8_t* c1Iv(std::uintptr_t handle) {
       found->second.iv.size() != kBlock) {
     return nullptr;
   }
-  for (std::size_t i = 0; i < found->second.key.size(); ++i) {
-    if (found->second.key[i] != i) {
-      return nullptr;
-    }
+  if (found->second.key != published::kCipherKey) {
+    return nullptr;
   }
   return found->second.iv.data();
 }
@@ -90,7 +150,7 @@ const std::uint8_t* c1Iv(std::uintptr_t handle) {
 // Whether the first CBC block of `data` is the C.1 plaintext under `iv`.
 bool isC1Plaintext(const std::uint8_t* data, const std::uint8_t* iv) {
   for (std::uint32_t i = 0; i < kBlock; ++i) {
-    if ((data[i] ^ iv[i]) != kC1Plaintext[i]) {
+    if ((data[i] ^ iv[i]) != kCipherPlaintext[i]) {
       return false;
     }
   }
@@ -100,11 +160,24 @@ bool isC1Plaintext(const std::uint8_t* data, const std::uint8_t* iv) {
 }  // namespace
 
 void reset() { state() = State{}; }
-void failCall(Call call, int occurrence) { state().failures[call].insert(occurrence); }
+void planSessions(std::vector<Session> plan) { state().plan = std::move(plan); }
+const std::string& planDeviation() { return state().deviation; }
+void failStep(Session session, Call call, int occurrence) {
+  state().failures.push_back(Failure{false, session, call, occurrence});
+}
+void failCall(Call call, int occurrence) {
+  state().failures.push_back(Failure{true, Session::keyDerivation, call, occurrence});
+}
 void failAlways(Call call) { state().alwaysFail.insert(call); }
 void withholdKnownAnswer(KnownAnswer answer) { state().withheld.insert(answer); }
 void setDigestLength(std::uint32_t length) { state().digestLength = length; }
-void setDecryptTamper(std::function<void(std::uint8_t*, std::uint32_t&)> tamper) {
+void setDecryptTamper(Tamper tamper) {
+  state().tamperAnySession = true;
+  state().tamper = std::move(tamper);
+}
+void setDecryptTamper(Session session, Tamper tamper) {
+  state().tamperAnySession = false;
+  state().tamperSession = session;
   state().tamper = std::move(tamper);
 }
 const std::vector<std::string>& log() { return state().log; }
@@ -113,14 +186,23 @@ const std::vector<std::uint8_t>& lastKeyBlob() { return state().keyBlob; }
 const std::vector<std::uint8_t>& lastIv() { return state().iv; }
 const std::string& hashedBytes() { return state().hashed; }
 
-}  // namespace fake
+}  // namespace test_support::fake
+
+namespace fake = test_support::fake;
 
 namespace provider {
 
 using fake::Call;
 
 bool acquireContext(ContextHandle& context, std::uint32_t flags) {
-  if (!fake::proceed(Call::acquireContext, "acquireContext(" + std::to_string(flags) + ")")) {
+  fake::acquisitionAttempt(flags);
+  const bool acquired =
+      fake::proceed(Call::acquireContext, "acquireContext(" + std::to_string(flags) + ")");
+  // A failed first attempt is retried with a new key set, and a failed
+  // retry once more plainly; after that the session gives up.
+  bool& retrying = fake::state().retrying;
+  retrying = !acquired && (flags == kAcquireNewKeySet || !retrying);
+  if (!acquired) {
     return false;
   }
   context = fake::hand();
@@ -132,6 +214,7 @@ bool releaseContext(ContextHandle context) {
 }
 
 bool createSha256Hash(ContextHandle, HashHandle& hash) {
+  fake::expectKind({fake::Session::keyDerivation, fake::Session::hashCheck}, "hashes");
   if (!fake::proceed(Call::createSha256Hash, "createSha256Hash")) {
     return false;
   }
@@ -158,10 +241,10 @@ bool getHashValue(HashHandle hash, std::uint8_t* buffer, std::uint32_t& length) 
     length = fake::state().digestLength;
     return true;
   }
-  const bool known =
-      fake::answers(fake::KnownAnswer::sha256) && fake::state().hashInputs[hash] == "abc";
+  const bool known = fake::answers(fake::KnownAnswer::sha256) &&
+                     fake::state().hashInputs[hash] == published::kHashMessage;
   for (std::uint32_t i = 0; i < length && i < 32; ++i) {
-    buffer[i] = known ? fake::kAbcDigest[i] : static_cast<std::uint8_t>(i);
+    buffer[i] = known ? published::kHashDigest[i] : static_cast<std::uint8_t>(i);
   }
   return true;
 }
@@ -208,14 +291,15 @@ bool setKeyParam(KeyHandle key, KeyParam param, const std::uint8_t* data) {
 
 bool encrypt(KeyHandle key, bool, std::uint8_t* data, std::uint32_t& dataLength,
              std::uint32_t bufferLength) {
+  fake::expectKind({fake::Session::encryption, fake::Session::cipherCheckEncryption}, "encrypts");
   if (!fake::proceed(Call::encrypt, "encrypt(" + std::to_string(dataLength) + "/" +
                                         std::to_string(bufferLength) + ")")) {
     return false;
   }
-  const std::uint64_t padded = (std::uint64_t{dataLength} / fake::kBlock + 1) * fake::kBlock;
-  if (padded > bufferLength) {
+  if (!paddedFits(dataLength, bufferLength)) {
     return false;
   }
+  const std::uint64_t padded = paddedLength(dataLength);
   const auto pad = static_cast<std::uint8_t>(padded - dataLength);
   for (std::uint64_t i = dataLength; i < padded; ++i) {
     data[i] = pad;
@@ -226,13 +310,14 @@ bool encrypt(KeyHandle key, bool, std::uint8_t* data, std::uint32_t& dataLength,
     data[i] ^= fake::kMask;
   }
   if (known) {
-    std::memcpy(data, fake::kC1Ciphertext, fake::kBlock);
+    std::memcpy(data, fake::kCipherCiphertext.data(), fake::kBlock);
   }
   dataLength = static_cast<std::uint32_t>(padded);
   return true;
 }
 
 bool decrypt(KeyHandle key, bool, std::uint8_t* data, std::uint32_t& dataLength) {
+  fake::expectKind({fake::Session::decryption, fake::Session::cipherCheckDecryption}, "decrypts");
   if (!fake::proceed(Call::decrypt, "decrypt(" + std::to_string(dataLength) + ")")) {
     return false;
   }
@@ -240,13 +325,14 @@ bool decrypt(KeyHandle key, bool, std::uint8_t* data, std::uint32_t& dataLength)
     return false;
   }
   const std::uint8_t* iv = fake::c1Iv(key);
-  const bool known = iv != nullptr && std::memcmp(data, fake::kC1Ciphertext, fake::kBlock) == 0;
+  const bool known =
+      iv != nullptr && std::memcmp(data, fake::kCipherCiphertext.data(), fake::kBlock) == 0;
   for (std::uint32_t i = 0; i < dataLength; ++i) {
     data[i] ^= fake::kMask;
   }
   if (known) {
     for (std::uint32_t i = 0; i < fake::kBlock; ++i) {
-      data[i] = static_cast<std::uint8_t>(fake::kC1Plaintext[i] ^ iv[i]);
+      data[i] = static_cast<std::uint8_t>(fake::kCipherPlaintext[i] ^ iv[i]);
     }
   }
   const std::uint8_t pad = data[dataLength - 1];
@@ -259,8 +345,10 @@ bool decrypt(KeyHandle key, bool, std::uint8_t* data, std::uint32_t& dataLength)
     }
   }
   dataLength -= pad;
-  if (fake::state().tamper) {
-    fake::state().tamper(data, dataLength);
+  const fake::State& s = fake::state();
+  const fake::Session* session = fake::currentSession();
+  if (s.tamper && (s.tamperAnySession || (session != nullptr && *session == s.tamperSession))) {
+    s.tamper(data, dataLength);
   }
   return true;
 }

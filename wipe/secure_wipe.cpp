@@ -1,4 +1,4 @@
-#include "cipher/secure_wipe.h"
+#include "wipe/secure_wipe.h"
 
 #include <cstring>
 

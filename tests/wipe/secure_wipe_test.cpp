@@ -1,6 +1,6 @@
 // secureWipe clears exactly what it is given, and a string in place.
-#include "cipher/secure_wipe.h"
-#include "tests/cipher/guarded_buffer.h"
+#include "wipe/secure_wipe.h"
+#include "tests/support/guarded_buffer.h"
 
 #include <gtest/gtest.h>
 
