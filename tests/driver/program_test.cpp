@@ -150,6 +150,25 @@ std::string paddedTo(const std::string& configuration, std::size_t size) {
          std::string(size - configuration.size() - open.size() - close.size(), '.') + close;
 }
 
+// The largest configuration file the program reads.
+constexpr std::size_t kLimit = 1048576;
+
+// The example's pass phrase with empty elements holding an attribute next
+// to it up to `size` bytes: the shape that costs the XML reader the most
+// memory per byte.
+std::string mostCostly(std::size_t size) {
+  const std::string head =
+      "<Documents><DataFormat><Encryption PassFraise=\"correct horse battery staple\"/>";
+  const std::string tail = "</DataFormat></Documents>";
+  const std::string element = "<a b=\"\"/>";
+  std::string body;
+  while (head.size() + body.size() + element.size() + tail.size() <= size) {
+    body += element;
+  }
+  body.resize(size - head.size() - tail.size(), ' ');
+  return head + body + tail;
+}
+
 std::vector<PathCase> pathCases() {
   return {
       {"configuration file missing", Setup::noFile, "", openFailure(), 1},
@@ -181,11 +200,17 @@ std::vector<PathCase> pathCases() {
        goodRun("", "e3 c4 98 1c 9a f4 99 b9 27 41 64 93 a4 99 78 b8",
                "bb 31 70 80 94 02 3a cb 80 21 fd e4 97 90 8e 14"),
        0},
-      {"configuration of 16 MiB", Setup::file, paddedTo(readExample(), 16777216),
+      {"configuration of 1 MiB", Setup::file, paddedTo(readExample(), kLimit),
        goodRun("correct horse battery staple", "c4 cb be 9d bf d8 8c 2e db 3f e1 f4 d9 a7 d4 9a",
                "ad 8d 04 78 2f 03 a1 ef 0b a3 d2 40 e8 64 17 74"),
        0},
-      {"configuration one byte over 16 MiB", Setup::file, paddedTo(readExample(), 16777217),
+      {"configuration of 1 MiB of the costliest elements", Setup::file, mostCostly(kLimit),
+       goodRun("correct horse battery staple", "c4 cb be 9d bf d8 8c 2e db 3f e1 f4 d9 a7 d4 9a",
+               "ad 8d 04 78 2f 03 a1 ef 0b a3 d2 40 e8 64 17 74"),
+       0},
+      {"configuration one byte over 1 MiB", Setup::file, paddedTo(readExample(), kLimit + 1),
+       openFailure(), 1},
+      {"costliest elements one byte over 1 MiB", Setup::file, mostCostly(kLimit + 1),
        openFailure(), 1},
 #ifndef _WIN32
       {"configuration.xml a link to an endless device", Setup::endless, "", openFailure(), 1},
