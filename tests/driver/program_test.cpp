@@ -273,10 +273,12 @@ TEST(Program, ShowsEachPathOnTheConsoleAndExitsWithItsVerdict) {
 // any standard output reports by its exit status alone.
 TEST(Program, FailsWhenTheReportCannotBeWritten) {
 #ifdef _WIN32
-  // Wine's view of the host's full device.
+  // Wine's view of the host's full device, which a directory listing does
+  // not show.
   const std::string fullDevice = "Z:\\dev\\full";
-  if (!std::filesystem::exists(fullDevice)) {
-    GTEST_SKIP() << "no full device";
+  std::error_code noDevices;
+  if (!std::filesystem::is_directory("Z:\\dev", noDevices)) {
+    GTEST_SKIP() << "not under wine: no full device";
   }
 #else
   const std::string fullDevice = "/dev/full";
