@@ -101,8 +101,7 @@ void* operator new[](std::size_t size, std::align_val_t alignment) {
 void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
   return allocateAlignedOrNull(size, alignment);
 }
-void* operator new[](std::size_t size, std::align_val_t alignment,
-                     const std::nothrow_t&) noexcept {
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
   return allocateAlignedOrNull(size, alignment);
 }
 
@@ -114,9 +113,7 @@ void operator delete(void* block, const std::nothrow_t&) noexcept { release(bloc
 void operator delete[](void* block, const std::nothrow_t&) noexcept { release(block); }
 void operator delete(void* block, std::align_val_t) noexcept { releaseAligned(block); }
 void operator delete[](void* block, std::align_val_t) noexcept { releaseAligned(block); }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept {
-  releaseAligned(block);
-}
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept { releaseAligned(block); }
 void operator delete[](void* block, std::size_t, std::align_val_t) noexcept {
   releaseAligned(block);
 }

@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <fstream>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {

@@ -81,8 +81,8 @@ TEST(FreedMemory, NoFreedBlockHoldsThePassPhraseOrTheKey) {
     dir.write("stdin.txt", "");
     const WorkingDirectory cwd(dir.path());
     const std::string command = "FREED_SCAN_REPORT=report.txt FREED_SCAN_NEEDLES=" + needles +
-                                " LD_PRELOAD=\"" + kScanner.string() + "\" \"" +
-                                kProgram.string() + "\" <stdin.txt >stdout.txt 2>stderr.txt";
+                                " LD_PRELOAD=\"" + kScanner.string() + "\" \"" + kProgram.string() +
+                                "\" <stdin.txt >stdout.txt 2>stderr.txt";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), c.exitStatus) << dir.read("stderr.txt");

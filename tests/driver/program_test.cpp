@@ -210,8 +210,8 @@ std::vector<PathCase> pathCases() {
        0},
       {"configuration one byte over 1 MiB", Setup::file, paddedTo(readExample(), kLimit + 1),
        openFailure(), 1},
-      {"costliest elements one byte over 1 MiB", Setup::file, mostCostly(kLimit + 1),
-       openFailure(), 1},
+      {"costliest elements one byte over 1 MiB", Setup::file, mostCostly(kLimit + 1), openFailure(),
+       1},
 #ifndef _WIN32
       {"configuration.xml a link to an endless device", Setup::endless, "", openFailure(), 1},
 #endif
