@@ -6,9 +6,12 @@
 #include <cstddef>
 #include <string>
 
-// The largest configuration file read, in bytes (16 MiB); anything larger
-// is refused, and reading stops one byte past it.
-constexpr std::size_t kMaxConfigurationSize = std::size_t{16} * 1024 * 1024;
+// The largest configuration file read, in bytes (1 MiB); anything larger
+// is refused, and reading stops one byte past it. The XML reader and its
+// tree take up to about 120 bytes of memory per byte of a file of small
+// elements with attributes, so 1 MiB keeps any file near 128 MiB; real
+// configurations are a few hundred bytes.
+constexpr std::size_t kMaxConfigurationSize = std::size_t{1} * 1024 * 1024;
 
 // The value of Documents/DataFormat/Encryption/@PassFraise, which may be
 // empty, or none when the reader accepts the file but it lacks the

@@ -57,7 +57,7 @@ check missing-file 1
 check malformed-file 1 '<Documents><DataFormat><Encryption PassFraise="x"/>'
 check deeply-nested 1 "$(printf '<a>%.0s' $(seq 30000))"
 check nested-behind-declaration 1 "<!x [>$(printf '<a>%.0s' $(seq 30000))"
-head -c 16777217 /dev/zero | tr '\0' ' ' >"$work/too-large.xml"
+head -c 1048577 /dev/zero | tr '\0' ' ' >"$work/too-large.xml"
 check too-large 1 "@$work/too-large.xml"
 check missing-attribute 1 '<Documents><DataFormat><Encryption/></DataFormat></Documents>'
 check empty-pass-phrase 0 '<Documents><DataFormat><Encryption PassFraise=""/></DataFormat></Documents>'

@@ -219,32 +219,45 @@ TEST(LoadPassPhrase, NumericReferenceBeyond32BitsWrapsOnlyWithA32BitLong) {
   }
 }
 
-// The example chain padded with a comment to exactly `size` bytes.
-std::string configurationOfSize(std::size_t size) {
-  const std::string head = chain("PassFraise=\"pp\"") + "<!--";
-  const std::string tail = "-->\n";
-  return head + std::string(size - head.size() - tail.size(), '.') + tail;
+// The example chain padded to exactly `size` bytes: with one comment, or
+// with the shape that costs the reader most memory per byte, empty
+// elements with an attribute.
+std::string configurationOfSize(std::size_t size, bool elements) {
+  const std::string head = "<Documents><DataFormat><Encryption PassFraise=\"pp\"/>";
+  const std::string tail = "</DataFormat></Documents>\n";
+  std::string body = elements ? "" : "<!--";
+  const std::string element = "<a b=\"\"/>";
+  const std::size_t room = size - head.size() - tail.size() - (elements ? 0 : 3);
+  while (elements && body.size() + element.size() <= room) {
+    body += element;
+  }
+  body.resize(room, elements ? ' ' : '.');
+  return head + body + (elements ? "" : "-->") + tail;
 }
 
-// 16 MiB is the most that is read; a file one byte larger is refused at
+// 1 MiB is the most that is read; a file one byte larger is refused at
 // line 0, before anything is parsed.
-TEST(LoadPassPhrase, ReadsUpTo16MiBAndRefusesOneByteMore) {
-  for (const std::size_t size : {std::size_t{16777216}, std::size_t{16777217}}) {
-    SCOPED_TRACE(std::to_string(size) + " bytes");
-    const test_support::ScratchDirectory dir;
-    const std::string file = dir.write("configuration.xml", configurationOfSize(size)).string();
-    if (size == 16777216) {
-      const boost::optional<std::string> result = loadPassPhrase(file);
-      ASSERT_TRUE(result.has_value());
-      EXPECT_EQ(*result, "pp");
-      continue;
-    }
-    try {
-      loadPassPhrase(file);
-      ADD_FAILURE() << "no exception";
-    } catch (const xml_parser_error& e) {
-      EXPECT_EQ(e.filename(), file);
-      EXPECT_EQ(e.line(), 0u);
+TEST(LoadPassPhrase, ReadsUpTo1MiBAndRefusesOneByteMore) {
+  for (const bool elements : {false, true}) {
+    for (const std::size_t size : {std::size_t{1048576}, std::size_t{1048577}}) {
+      SCOPED_TRACE(std::to_string(size) + (elements ? " bytes of elements" : " bytes, a comment"));
+      const test_support::ScratchDirectory dir;
+      const std::string content = configurationOfSize(size, elements);
+      ASSERT_EQ(content.size(), size);
+      const std::string file = dir.write("configuration.xml", content).string();
+      if (size == kMaxConfigurationSize) {
+        const boost::optional<std::string> result = loadPassPhrase(file);
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(*result, "pp");
+        continue;
+      }
+      try {
+        loadPassPhrase(file);
+        ADD_FAILURE() << "no exception";
+      } catch (const xml_parser_error& e) {
+        EXPECT_EQ(e.filename(), file);
+        EXPECT_EQ(e.line(), 0u);
+      }
     }
   }
 }

@@ -109,6 +109,12 @@ TEST(NestingGuard, MeasuresTheDepthTheReaderReaches) {
       {"other declarations end at the first '>', brackets or not", "<!x [ ><b><c/>", 2},
       {"other declarations end at the first '>', quotes or not", "<!x \"><b><c/>", 2},
       {"near-miss comment is a declaration", "<a><!-x> <b/></a>", 2},
+      // Empty markup ends where it begins: a walk that looked for its end
+      // one character too late would skip to the end marker further on.
+      {"empty comment", "<a><!----><b/></a>-->", 2},
+      {"empty processing instruction", "<a><?\?><b/></a>?>", 2},
+      {"empty CDATA", "<a><![CDATA[]]><b/></a>]]>", 2},
+      {"declaration that only begins like a DOCTYPE", "<!DOCTYPEx [><a><b/></a>]>", 2},
       {"the reader stops at a NUL", std::string("<a><b/>\0<c><d><e>", 15), 2},
       {"text outside elements stops the reader", "<a/>x<b><c/>", 1},
       {"an end tag outside elements stops the reader", "</a><b/>", 0},
@@ -178,6 +184,11 @@ TEST(NestingGuard, LoadPassPhraseEndsInAVerdictForDeepNestingBehindEveryMarkup) 
       {"after a comment", "<!-- c -->" + deepNesting(), false},
       {"after CDATA", "<r><![CDATA[c]]>" + deepNesting(), false},
       {"after a processing instruction", "<?p x?>" + deepNesting(), false},
+      {"after an empty comment", "<!---->" + deepNesting(), false},
+      {"after an empty processing instruction", "<?\?>" + deepNesting(), false},
+      {"after an empty CDATA", "<r><![CDATA[]]>" + deepNesting(), false},
+      {"after a declaration that only begins like a DOCTYPE", "<!DOCTYPEx [>" + deepNesting(),
+       false},
       {"before a NUL", deepNesting() + std::string(1, '\0'), false},
       {"inside a comment", "<!--" + deepNesting() + "-->" + kChain, true},
       {"inside CDATA", "<r><![CDATA[" + deepNesting() + "]]></r>" + kChain, true},
@@ -201,7 +212,7 @@ TEST(NestingGuard, LoadPassPhraseEndsInAVerdictForDeepNestingBehindEveryMarkup) 
   }
 }
 
-// The file that used to overflow the stack of the reader: thousands of
+// A file deep enough to overflow the stack of the reader: thousands of
 // levels, a few tens of kilobytes.
 TEST(NestingGuard, LoadPassPhraseRefusesADeeplyNestedFileInsteadOfCrashing) {
   const test_support::ScratchDirectory dir;

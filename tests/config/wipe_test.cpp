@@ -8,8 +8,14 @@
 #include <gtest/gtest.h>
 #include <boost/property_tree/xml_parser.hpp>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <algorithm>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace wipe_record = test_support::wipe_record;
@@ -42,8 +48,8 @@ TEST(LoadPassPhraseWipe, WipesTheFileBytesOnEveryPathAndTheTreeValuesOnceRead) {
       {"pass phrase read", chain, true},
       {"refused by the reader", chain + "trailing", false},
       {"refused as nested too deep", chain + repeat("<a>", 300), false},
-      // Larger than the first block the file is read into.
-      {"read in several blocks", "<!--" + std::string(100000, '.') + "-->" + chain, true},
+      // A regular file is read into one block of its size.
+      {"a file of 100 KB", "<!--" + std::string(100000, '.') + "-->" + chain, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -60,5 +66,31 @@ TEST(LoadPassPhraseWipe, WipesTheFileBytesOnEveryPathAndTheTreeValuesOnceRead) {
     EXPECT_TRUE(wasWiped(c.content));
   }
 }
+
+#ifndef _WIN32
+// A pipe tells no size: its bytes go into a block that doubles as they
+// come, and each smaller block, full of the file's first bytes, is wiped
+// before it goes.
+TEST(LoadPassPhraseWipe, WipesEveryBlockOfAReadThatGrows) {
+  const std::string content = "<!--" + std::string(20000, '.') +
+                              "--><Documents><DataFormat><Encryption PassFraise=\"secret phrase\"/>"
+                              "</DataFormat></Documents>";
+  const test_support::ScratchDirectory dir;
+  const std::string fifo = (dir.path() / "configuration.xml").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    std::ofstream out(fifo, std::ios::binary);
+    out << content;
+  });
+  wipe_record::reset();
+  EXPECT_EQ(loadPassPhrase(fifo), std::string("secret phrase"));
+  writer.join();
+  for (const std::size_t block : {std::size_t{4096}, std::size_t{8192}, std::size_t{16384}}) {
+    SCOPED_TRACE("block of " + std::to_string(block) + " bytes");
+    EXPECT_TRUE(wasWiped(content.substr(0, block)));
+  }
+  EXPECT_TRUE(wasWiped(content));
+}
+#endif
 
 }  // namespace

@@ -150,6 +150,25 @@ std::string paddedTo(const std::string& configuration, std::size_t size) {
          std::string(size - configuration.size() - open.size() - close.size(), '.') + close;
 }
 
+// The largest configuration file the program reads.
+constexpr std::size_t kLimit = 1048576;
+
+// The example's pass phrase with empty elements holding an attribute next
+// to it up to `size` bytes: the shape that costs the XML reader the most
+// memory per byte.
+std::string mostCostly(std::size_t size) {
+  const std::string head =
+      "<Documents><DataFormat><Encryption PassFraise=\"correct horse battery staple\"/>";
+  const std::string tail = "</DataFormat></Documents>";
+  const std::string element = "<a b=\"\"/>";
+  std::string body;
+  while (head.size() + body.size() + element.size() + tail.size() <= size) {
+    body += element;
+  }
+  body.resize(size - head.size() - tail.size(), ' ');
+  return head + body + tail;
+}
+
 std::vector<PathCase> pathCases() {
   return {
       {"configuration file missing", Setup::noFile, "", openFailure(), 1},
@@ -181,12 +200,18 @@ std::vector<PathCase> pathCases() {
        goodRun("", "e3 c4 98 1c 9a f4 99 b9 27 41 64 93 a4 99 78 b8",
                "bb 31 70 80 94 02 3a cb 80 21 fd e4 97 90 8e 14"),
        0},
-      {"configuration of 16 MiB", Setup::file, paddedTo(readExample(), 16777216),
+      {"configuration of 1 MiB", Setup::file, paddedTo(readExample(), kLimit),
        goodRun("correct horse battery staple", "c4 cb be 9d bf d8 8c 2e db 3f e1 f4 d9 a7 d4 9a",
                "ad 8d 04 78 2f 03 a1 ef 0b a3 d2 40 e8 64 17 74"),
        0},
-      {"configuration one byte over 16 MiB", Setup::file, paddedTo(readExample(), 16777217),
+      {"configuration of 1 MiB of the costliest elements", Setup::file, mostCostly(kLimit),
+       goodRun("correct horse battery staple", "c4 cb be 9d bf d8 8c 2e db 3f e1 f4 d9 a7 d4 9a",
+               "ad 8d 04 78 2f 03 a1 ef 0b a3 d2 40 e8 64 17 74"),
+       0},
+      {"configuration one byte over 1 MiB", Setup::file, paddedTo(readExample(), kLimit + 1),
        openFailure(), 1},
+      {"costliest elements one byte over 1 MiB", Setup::file, mostCostly(kLimit + 1), openFailure(),
+       1},
 #ifndef _WIN32
       {"configuration.xml a link to an endless device", Setup::endless, "", openFailure(), 1},
 #endif
@@ -242,6 +267,87 @@ TEST(Program, ShowsEachPathOnTheConsoleAndExitsWithItsVerdict) {
     }
   }
 }
+
+// The report is what the operator asked for: a run whose report could not
+// be written fails, with a line on standard error. A run started without
+// any standard output reports by its exit status alone.
+TEST(Program, FailsWhenTheReportCannotBeWritten) {
+#ifdef _WIN32
+  // Wine's view of the host's full device, which a directory listing does
+  // not show.
+  const std::string fullDevice = "Z:\\dev\\full";
+  std::error_code noDevices;
+  if (!std::filesystem::is_directory("Z:\\dev", noDevices)) {
+    GTEST_SKIP() << "not under wine: no full device";
+  }
+#else
+  const std::string fullDevice = "/dev/full";
+#endif
+  const std::string lost =
+      std::string("[ERROR] The report could not be written to standard output.") + kLineEnd;
+  const std::string openFailed =
+      std::string("[ERROR] Cannnot open file \"configuration.xml\".") + kLineEnd;
+  struct Case {
+    const char* name;
+    bool configured;          // the example in place, or no file
+    std::string redirection;  // of standard output
+    std::string err;
+    int exitStatus;
+  };
+  const std::vector<Case> cases = {
+      {"good run, output on a full device", true, ">" + fullDevice, lost, 1},
+      {"failed run, output on a full device", false, ">" + fullDevice, openFailed + lost, 1},
+#ifndef _WIN32
+      {"good run without standard output", true, ">&-", "", 0},
+      {"failed run without standard output", false, ">&-", openFailed, 1},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScratchDirectory dir;
+    if (c.configured) {
+      dir.write("configuration.xml", readExample());
+    }
+    dir.write("stdin.txt", "");
+    const WorkingDirectory cwd(dir.path());
+    EXPECT_EQ(runCommand(quoted(kProgram) + " <stdin.txt " + c.redirection + " 2>stderr.txt"),
+              c.exitStatus);
+    EXPECT_EQ(dir.read("stderr.txt"), c.err);
+  }
+}
+
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+// Memory that runs out while the file is read ends like a refused file, not
+// in an abort. 37 MiB of address space is a quarter of what the costliest
+// file within the limit needs and more than a run on the example needs.
+TEST(Program, EndsInAVerdictWhenMemoryRunsOut) {
+  const Transcript good =
+      goodRun("correct horse battery staple", "c4 cb be 9d bf d8 8c 2e db 3f e1 f4 d9 a7 d4 9a",
+              "ad 8d 04 78 2f 03 a1 ef 0b a3 d2 40 e8 64 17 74");
+  struct Case {
+    const char* name;
+    std::string configuration;
+    Transcript expected;
+    int exitStatus;
+  };
+  const std::vector<Case> cases = {
+      {"the example", readExample(), good, 0},
+      {"1 MiB of the costliest elements", mostCostly(kLimit), openFailure(), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScratchDirectory dir;
+    dir.write("configuration.xml", c.configuration);
+    dir.write("stdin.txt", "");
+    const WorkingDirectory cwd(dir.path());
+    EXPECT_EQ(runCommand("ulimit -v 37888 && exec " + quoted(kProgram) +
+                         " <stdin.txt >stdout.txt 2>stderr.txt"),
+              c.exitStatus);
+    EXPECT_EQ(dir.read("stdout.txt"), c.expected.out());
+    EXPECT_EQ(dir.read("stderr.txt"), c.expected.err());
+  }
+}
+#endif
 
 // The hex digits of a dump line after its label, without the blanks.
 std::string dumpedHex(const std::string& out, const std::string& label) {
