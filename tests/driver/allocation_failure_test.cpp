@@ -4,7 +4,7 @@
 // space is used up.
 #include "driver/self_test.h"
 
-#include "tests/cipher/fake_provider.h"
+#include "tests/support/fake_provider.h"
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +62,7 @@ void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(
 
 namespace {
 
+namespace fake = test_support::fake;
 using test_support::ScratchDirectory;
 using test_support::WorkingDirectory;
 
