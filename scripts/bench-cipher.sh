@@ -6,7 +6,6 @@
 # BENCH_REPETITIONS (default 10) sets the repetitions of each benchmark.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh test hardening
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j"$(nproc)" --target bench_cipher >/dev/null
 

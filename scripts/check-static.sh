@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Static checks: the formatting of every tracked C and C++ source, then
 # clang-tidy (see .clang-tidy) over the sources of the linux build and the
-# benchmarks. Any finding fails the script.
+# benchmarks. Any finding fails the script. The tools are the system's
+# clang-format and clang-tidy (scripts/install-deps.sh hardening).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh test hardening
 jobs=$(nproc)
 
 echo "== clang-format"
-git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 clang-format-14 --dry-run --Werror
+git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 clang-format --dry-run --Werror
 
 echo "== clang-tidy"
 cmake --preset linux >/dev/null
@@ -18,7 +18,7 @@ root=$PWD
 # matches, once each even when several targets share one.
 tidy() {
   jq -r '.[].file' "$1/compile_commands.json" | grep -E "^$root/$2" | sort -u | tr '\n' '\0' |
-    xargs -0 -r -P"$jobs" -n1 clang-tidy-14 --quiet -p "$1" 2>&1 |
+    xargs -0 -r -P"$jobs" -n1 clang-tidy --quiet -p "$1" 2>&1 |
     grep -v -E '^[0-9]+ warnings? generated\.$'
   local statuses=("${PIPESTATUS[@]}")
   [ "${statuses[1]}" -eq 0 ] && [ "${statuses[4]}" -eq 0 ]
