@@ -12,9 +12,10 @@ if [ $# -ne 3 ]; then
   echo "usage: $0 LINUX_PROGRAM WINDOWS_PROGRAM WINEPREFIX" >&2
   exit 2
 fi
-linux_program=$1
-windows_program=$2
-prefix=$3
+# Absolute paths: the runs start in scratch directories.
+linux_program=$(realpath -m "$1")
+windows_program=$(realpath -m "$2")
+prefix=$(realpath -m "$3")
 if [ ! -f "$linux_program" ]; then
   echo "skipped: no Linux program at $linux_program (build the linux preset first)" >&2
   exit 77

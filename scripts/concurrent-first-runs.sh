@@ -17,8 +17,9 @@ if [ $# -lt 1 ] || [ $# -gt 2 ]; then
   echo "usage: $0 PROGRAM [WINEPREFIX]" >&2
   exit 2
 fi
-program=$1
-prefix=${2:-}
+# Absolute paths: the runs start in scratch directories.
+program=$(realpath -m "$1")
+prefix=${2:+$(realpath -m "$2")}
 rounds=${ROUNDS:-5}
 if [ ! -f "$program" ]; then
   echo "$program is missing: build it first" >&2
