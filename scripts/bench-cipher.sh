@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j"$(nproc)" --target bench_cipher >/dev/null
+cmake --build --preset bench -j"${JOBS:-$(nproc)}" --target bench_cipher >/dev/null
 
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT

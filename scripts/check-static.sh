@@ -5,7 +5,7 @@
 # clang-format and clang-tidy (scripts/install-deps.sh hardening).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 
 echo "== clang-format"
 git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 clang-format --dry-run --Werror

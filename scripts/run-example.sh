@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh run
 cmake --preset release >/dev/null
-cmake --build --preset release -j"$(nproc)" >/dev/null
+cmake --build --preset release -j"${JOBS:-$(nproc)}" >/dev/null
 status=0
 scripts/scratch-run.sh build/release/driver/aes-selftest || status=$?
 # The prompt for Enter ends without a line break.

@@ -12,7 +12,7 @@ cd "$root"
 seconds=${FUZZ_SECONDS:-60}
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j"$(nproc)" --target fuzz_load_pass_phrase fuzz_nesting_depth \
+cmake --build --preset fuzz -j"${JOBS:-$(nproc)}" --target fuzz_load_pass_phrase fuzz_nesting_depth \
   fuzz_cipher_buffers >/dev/null
 
 findings="$root/build/fuzz/findings"

@@ -7,7 +7,7 @@
 # memcheck), so it is not repeated here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 
 echo "== Static checks"
 scripts/check-static.sh
