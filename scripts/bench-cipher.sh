@@ -5,13 +5,13 @@
 # not a test: it exits 0 whatever the figures.
 # BENCH_REPETITIONS (default 10) sets the repetitions of each benchmark.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/install-deps.sh test hardening
+source "$(dirname "$0")/common.bash"
+cd "$root"
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j"$(nproc)" --target bench_cipher >/dev/null
+cmake --build --preset bench -j"${JOBS:-$(nproc)}" --target bench_cipher >/dev/null
 
-out=$(mktemp)
-trap 'rm -f "$out"' EXIT
+scratch_dir work
+out=$work/bench.json
 build/bench/bench/bench_cipher --benchmark_repetitions="${BENCH_REPETITIONS:-10}" \
   --benchmark_min_time=0.2 --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true --benchmark_format=json >"$out"

@@ -18,13 +18,12 @@
 # 12,13) pins every timed run, and the wine server, to those cores
 # (taskset): choose cores that no other job uses.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/install-deps.sh test windows hardening release
-root=$PWD
+source "$(dirname "$0")/common.bash"
+cd "$root"
 jobs=${JOBS:-$(nproc)}
 scripts/make-release.sh >/dev/null
-version=$(sed -n 's/^project([^)]* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 cmake --preset bench >/dev/null
+version=$(project_version build/bench)
 cmake --build --preset bench -j"$jobs" --target minimal_evp alternate >/dev/null
 cmake --preset windows-bench >/dev/null
 cmake --build --preset windows-bench -j"$jobs" --target minimal_cryptoapi >/dev/null
@@ -35,9 +34,8 @@ if [ -n "${BENCH_CPUS:-}" ]; then
   pin=(taskset -c "$BENCH_CPUS")
 fi
 
-work=$(mktemp -d)
+scratch_dir work
 prefix="$work/wineprefix"
-trap '"$root/scripts/wine-session.sh" stop "$prefix" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 dpkg-deb -x "dist/aes-selftest_${version}_amd64.deb" "$work/deb"
 unzip -q "dist/aes-selftest-${version}-windows-x86_64.zip" -d "$work/zip"
 
@@ -56,7 +54,7 @@ minimal="$work/bin/minimal_evp"
 windows_minimal="$work/bin/minimal_cryptoapi.exe"
 wine_run=("$root/scripts/wine-run.sh" "$prefix")
 alternate=("${pin[@]}" "$root/build/bench/bench/alternate")
-"${pin[@]}" scripts/wine-session.sh start "$prefix"
+wine_session "$prefix" "${pin[@]}"
 
 # The working directory holds the example configuration, as the zip's
 # folder does.

@@ -1,33 +1,29 @@
 #!/usr/bin/env bash
 # Same answers from both backends: runs the Linux program (OpenSSL) and the
-# Windows program (CryptoAPI, under wine) on the example configuration and
-# on other pass phrases, and requires the same output from both, the key
-# and ciphertext lines above all. Only the CR of the Windows console line
-# ends is removed before comparing.
-# Usage: scripts/compare-backends.sh [LINUX_PROGRAM WINDOWS_PROGRAM]
-#   defaults: the programs of the linux and windows presets' builds.
+# Windows program (CryptoAPI, under wine in WINEPREFIX) through
+# scratch-run.sh on the example configuration and on other pass phrases,
+# and requires the same output (CRs removed) and exit status from both, the
+# key and ciphertext lines above all. The Windows build's CTest runs it
+# inside its wine session; a missing Linux program skips it (status 77).
+# Usage: scripts/compare-backends.sh LINUX_PROGRAM WINDOWS_PROGRAM WINEPREFIX
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-linux_program=${1:-$root/build/linux/driver/aes-selftest}
-windows_program=${2:-$root/build/windows/driver/aes-selftest.exe}
-prefix=${WINEPREFIX:-$root/build/windows/wineprefix}
-for program in "$linux_program" "$windows_program"; do
-  [ -f "$program" ] || { echo "not built: $program" >&2; exit 2; }
-done
+source "$(dirname "$0")/common.bash"
+if [ $# -ne 3 ]; then
+  echo "usage: $0 LINUX_PROGRAM WINDOWS_PROGRAM WINEPREFIX" >&2
+  exit 2
+fi
+# Absolute paths: the runs start in scratch directories.
+linux_program=$(realpath -m "$1")
+windows_program=$(realpath -m "$2")
+prefix=$(realpath -m "$3")
+if [ ! -f "$linux_program" ]; then
+  echo "skipped: no Linux program at $linux_program (build the linux preset first)" >&2
+  exit 77
+fi
+[ -f "$windows_program" ] || { echo "not built: $windows_program" >&2; exit 2; }
+scratch_dir work
 
-work=$(mktemp -d)
-session_up=0
-cleanup() {
-  if [ "$session_up" -eq 1 ]; then
-    "$root/scripts/wine-session.sh" stop "$prefix" || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-"$root/scripts/wine-session.sh" start "$prefix"
-session_up=1
-
-# Writes a configuration whose PassFraise attribute holds $2 as stored.
+# Writes a configuration whose PassFraise attribute holds $1 as stored.
 write_config() {
   printf '<?xml version="1.0" encoding="utf-8"?>\n<Documents>\n  <DataFormat>\n'
   printf '    <Encryption PassFraise="%s"/>\n' "$1"
@@ -45,28 +41,24 @@ write_config '&lt;&amp;&gt;&quot;&apos; &#233;&#x263A;' >"$work/config/reference
 write_config $'first line\nsecond line' >"$work/config/two-lines"
 write_config "$long" >"$work/config/long"
 
-# run NAME PROGRAM... : output in $work/NAME.out, status in $work/NAME.status
+# run NAME PLATFORM PROGRAM...: output in $work/NAME.PLATFORM.out, status
+# in $work/NAME.PLATFORM.status
 run() {
-  local name=$1
-  shift
-  local dir=$work/run-$name
-  mkdir -p "$dir"
-  cp "$work/config/${name%.*}" "$dir/configuration.xml"
+  local name=$1 platform=$2
+  shift 2
   local status=0
-  (cd "$dir" && "$@" </dev/null >"$work/$name.raw" 2>"$work/$name.err") || status=$?
-  echo "$status" >"$work/$name.status"
+  "$root/scripts/scratch-run.sh" --config "$work/config/$name" "$@" \
+    >"$work/$name.$platform.out" || status=$?
+  echo "$status" >"$work/$name.$platform.status"
 }
 
 failed=0
 for name in "${names[@]}"; do
-  run "$name.linux" "$linux_program"
-  run "$name.windows" "$root/scripts/wine-run.sh" "$prefix" "$windows_program"
-  cp "$work/$name.linux.raw" "$work/$name.linux.out"
-  sed 's/\r$//' "$work/$name.windows.raw" >"$work/$name.windows.out"
+  run "$name" linux "$linux_program"
+  run "$name" windows "$root/scripts/wine-run.sh" "$prefix" "$windows_program"
 
   verdict=same
   if ! cmp -s "$work/$name.linux.out" "$work/$name.windows.out" ||
-    ! cmp -s "$work/$name.linux.err" "$work/$name.windows.err" ||
     ! cmp -s "$work/$name.linux.status" "$work/$name.windows.status"; then
     verdict=DIFFERENT
   fi
@@ -81,7 +73,6 @@ for name in "${names[@]}"; do
   if [ "$verdict" != same ]; then
     failed=1
     diff -u --label linux "$work/$name.linux.out" --label windows "$work/$name.windows.out" || true
-    diff -u --label linux-stderr "$work/$name.linux.err" --label windows-stderr "$work/$name.windows.err" || true
     echo "exit status: linux $(cat "$work/$name.linux.status"), windows $(cat "$work/$name.windows.status")"
   fi
 done

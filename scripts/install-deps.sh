@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages a build needs, and only those missing.
+# Installs the Debian packages a build needs, and only those missing; as
+# root directly, through sudo for another user. The clang tools are
+# Debian's unversioned packages, so each release gets its own default.
 # Usage: scripts/install-deps.sh GROUP...   (groups: run, test, windows, hardening, release)
 set -euo pipefail
 
@@ -7,9 +9,9 @@ packages=()
 for group in "$@"; do
   case "$group" in
     run) packages+=(g++ make cmake libboost-dev libssl-dev) ;;
-    test) packages+=(g++ make cmake libboost-dev libssl-dev libgtest-dev libgmock-dev openssl) ;;
+    test) packages+=(g++ make cmake libboost-dev libssl-dev libgtest-dev libgmock-dev openssl valgrind) ;;
     windows) packages+=(cmake make g++-mingw-w64-x86-64-posix wine wine64 googletest libboost-dev) ;;
-    hardening) packages+=(git clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14 valgrind jq
+    hardening) packages+=(git clang libclang-rt-dev clang-format clang-tidy jq
                           libbenchmark-dev time openssl) ;;
     # The release: the Windows cross compiler (without wine); file and
     # dpkg-shlibdeps for CPack's DEB generator; lintian, mandoc and unzip

@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
-# Runs the linux build of aes-selftest under valgrind memcheck on every path
+# Runs a Linux build of aes-selftest under valgrind memcheck on every path
 # of a run (no file, malformed, too deeply nested or too large file, no pass-phrase attribute,
 # empty pass phrase, the example configuration), each with standard input at end of
 # file and with one line typed. Fails on any memory error or any definite or
 # indirect leak (OpenSSL's still-reachable memory is fine), and on an exit
-# status other than the path's own.
+# status other than the path's own. Each run's directory is made here, not
+# by scratch-run.sh: some paths need no configuration or typed input.
+# Usage: scripts/memcheck-program.sh PROGRAM
 set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/install-deps.sh test hardening
-root=$PWD
+source "$(dirname "$0")/common.bash"
+if [ $# -ne 1 ]; then
+  echo "usage: $0 PROGRAM" >&2
+  exit 2
+fi
+program=$(realpath "$1")
+command -v valgrind >/dev/null || {
+  echo "valgrind is not installed (scripts/install-deps.sh test)" >&2
+  exit 2
+}
 
-cmake --preset linux >/dev/null
-cmake --build --preset linux -j"$(nproc)" --target aes-selftest >/dev/null
-program="$root/build/linux/driver/aes-selftest"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+scratch_dir work
 readonly memcheck_status=99
 
 # check NAME EXPECTED_STATUS [CONFIGURATION_TEXT | @FILE]

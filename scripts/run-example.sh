@@ -5,13 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh run
 cmake --preset release >/dev/null
-cmake --build --preset release -j"$(nproc)" >/dev/null
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp examples/configuration.xml "$work/"
-root=$PWD
-cd "$work"
+cmake --build --preset release -j"${JOBS:-$(nproc)}" >/dev/null
 status=0
-"$root/build/release/driver/aes-selftest" || status=$?
+scripts/scratch-run.sh build/release/driver/aes-selftest || status=$?
+# The prompt for Enter ends without a line break.
 echo
 exit "$status"

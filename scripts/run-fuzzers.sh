@@ -7,18 +7,16 @@
 # A target's dictionary, fuzz/<target>.dict, is used when there is one.
 # FUZZ_SECONDS sets the time per target (default 60).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/install-deps.sh test hardening
-root=$PWD
+source "$(dirname "$0")/common.bash"
+cd "$root"
 seconds=${FUZZ_SECONDS:-60}
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j"$(nproc)" --target fuzz_load_pass_phrase fuzz_nesting_depth \
+cmake --build --preset fuzz -j"${JOBS:-$(nproc)}" --target fuzz_load_pass_phrase fuzz_nesting_depth \
   fuzz_cipher_buffers >/dev/null
 
 findings="$root/build/fuzz/findings"
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+scratch_dir scratch
 failures=0
 for target in fuzz_load_pass_phrase fuzz_nesting_depth fuzz_cipher_buffers; do
   mkdir -p "$findings/$target" "$scratch/$target"

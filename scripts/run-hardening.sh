@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The hardening checks, in order: static checks, the whole suite under
-# AddressSanitizer and UBSan, the program under valgrind, then the fuzzers
-# for a bounded time (FUZZ_SECONDS per target, 80 by default). Last it
-# builds the benchmarks (and the Windows yardstick) so they keep
-# compiling; it does not run them.
+# AddressSanitizer and UBSan, then the fuzzers for a bounded time
+# (FUZZ_SECONDS per target, 80 by default). Last it builds the benchmarks
+# (and the Windows yardstick) so they keep compiling; it does not run them.
+# The program's valgrind run is a test of the linux workflow (label
+# memcheck), so it is not repeated here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh test hardening
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 
 echo "== Static checks"
 scripts/check-static.sh
@@ -16,9 +16,6 @@ echo "== Test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset asan
 cmake --build --preset asan -j"$jobs"
 ctest --preset asan -j"$jobs"
-
-echo "== Program under valgrind memcheck"
-scripts/memcheck-program.sh
 
 echo "== Fuzzing"
 FUZZ_SECONDS=${FUZZ_SECONDS:-80} scripts/run-fuzzers.sh

@@ -8,7 +8,7 @@
 # with every CR removed; exits with the program's status (1 on a failed
 # --expect-ok).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/common.bash"
 config=$root/examples/configuration.xml
 expect_ok=0
 usage() {
@@ -44,8 +44,7 @@ case "$program" in
   */*) program=$PWD/$program ;;
 esac
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+scratch_dir work
 # The output lies beside the working directory, not in it.
 mkdir "$work/run"
 cp "$config" "$work/run/configuration.xml"

@@ -1,7 +1,7 @@
 #!/bin/sh
-# Runs one Windows program under wine in the given prefix: no console noise
-# from wine itself, no display, no .NET or Gecko installers. CTest uses it
-# as the emulator of the cross build; the exit status is the program's.
+# Runs one Windows program under wine in the given prefix, in the
+# environment of wine-env.sh. CTest uses it as the emulator of the cross
+# build; the exit status is the program's.
 # Usage: scripts/wine-run.sh PREFIX PROGRAM.exe [ARG...]
 set -eu
 if [ $# -lt 2 ]; then
@@ -10,9 +10,5 @@ if [ $# -lt 2 ]; then
 fi
 WINEPREFIX=$1
 shift
-export WINEPREFIX
-export WINEARCH=win64
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
-exec "${WINE:-wine}" "$@"
+. "$(dirname "$0")/wine-env.sh"
+exec "$wine" "$@"

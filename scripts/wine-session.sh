@@ -11,13 +11,7 @@ if [ $# -ne 2 ]; then
 fi
 action=$1
 WINEPREFIX=$2
-export WINEPREFIX
-export WINEARCH=win64
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
-wine=${WINE:-wine}
-wineserver=${WINESERVER:-wineserver}
+. "$(dirname "$0")/wine-env.sh"
 
 case "$action" in
   start)
