@@ -24,7 +24,7 @@ case "${1:-}" in
   "") ;;
   *) echo "usage: $0 [--install]" >&2; exit 2 ;;
 esac
-root=$PWD
+. scripts/common.bash
 prefix=${WINE_PREFIX:-$root/build/windows/wineprefix}
 
 fail() {
@@ -40,13 +40,7 @@ if [ "$install" -eq 1 ]; then
 fi
 git diff --quiet HEAD -- || echo "check-release: uncommitted changes are not part of the checked build (HEAD is)"
 
-work=$(mktemp -d)
-wine_up=0
-cleanup() {
-  if [ "$wine_up" -eq 1 ]; then "$root/scripts/wine-session.sh" stop "$prefix" || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+scratch_dir work
 
 # The Debian archive apt uses on this machine (not its security archive).
 debian_mirror() {
@@ -136,7 +130,7 @@ echo "identical: $(tr '\n' ' ' <"$work/files-first")"
 rm -rf dist
 cp -r "$first/dist" dist
 (cd dist && sha256sum --check --quiet SHA256SUMS) || fail "SHA256SUMS does not match"
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$first/build/release/CMakeCache.txt")
+version=$(project_version "$first/build/release")
 deb=$(ls "$root"/dist/aes-selftest_"$version"_amd64*.deb)
 zip=$(ls "$root"/dist/aes-selftest-"$version"-windows-x86_64*.zip)
 folder="aes-selftest-${version}-windows-x86_64"
@@ -293,8 +287,7 @@ for flag in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT; do
 done
 awk '$1 == "DLL" && $2 == "Name:" {print $3}' "$work/exe-headers" | sort | diff -u - <(printf '%s\n' ADVAPI32.dll KERNEL32.dll msvcrt.dll) ||
   fail "the Windows program imports other DLLs"
-scripts/wine-session.sh start "$prefix"
-wine_up=1
+wine_session "$prefix"
 run_example "$work/zip/$folder" "$root/scripts/wine-run.sh" "$prefix" ./aes-selftest.exe
 options "$root/scripts/wine-run.sh" "$prefix" "$exe" >"$work/options-wine" 2>&1
 check_options "$work/options-wine"

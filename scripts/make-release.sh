@@ -15,6 +15,7 @@
 # suffix naming it (such as +deb13), so that they cannot be taken for it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.bash
 jobs=${JOBS:-$(nproc)}
 
 for tool in cmake cpack git x86_64-w64-mingw32-g++-posix dpkg-shlibdeps file; do
@@ -51,7 +52,7 @@ cmake --workflow --preset release --fresh >/dev/null
 echo "== Windows program and zip"
 cmake --workflow --preset windows-release --fresh >/dev/null
 
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' build/release/CMakeCache.txt)
+version=$(project_version build/release)
 deb="aes-selftest_${version}_amd64"
 zip="aes-selftest-${version}-windows-x86_64"
 rm -rf dist
