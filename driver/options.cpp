@@ -1,6 +1,8 @@
 #include "driver/options.h"
 
+#include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
