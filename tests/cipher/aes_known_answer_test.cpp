@@ -72,7 +72,7 @@ class ProviderKey {
 
 // One whole message, in place, with room for the padding block.
 std::optional<Bytes> encryptCbc(const Bytes& key, const Bytes& iv, const Bytes& plain) {
-  ProviderKey session(key, iv);
+  const ProviderKey session(key, iv);
   if (!session.ok()) {
     return std::nullopt;
   }
@@ -89,7 +89,7 @@ std::optional<Bytes> encryptCbc(const Bytes& key, const Bytes& iv, const Bytes& 
 
 // Empty when the provider refuses the ciphertext (length or padding).
 std::optional<Bytes> decryptCbc(const Bytes& key, const Bytes& iv, const Bytes& cipher) {
-  ProviderKey session(key, iv);
+  const ProviderKey session(key, iv);
   if (!session.ok()) {
     return std::nullopt;
   }

@@ -44,7 +44,7 @@ class HashSession {
 
 // Hashes `message` in one call, as createAesKey does; empty on failure.
 Bytes sha256(const Bytes& message) {
-  HashSession session;
+  const HashSession session;
   if (!session.ok()) {
     ADD_FAILURE() << "no hash object";
     return {};

@@ -16,7 +16,7 @@ namespace vectors {
 namespace {
 
 std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  const std::ifstream in(path, std::ios::binary);
   if (!in) {
     ADD_FAILURE() << "cannot open " << path;
     return {};

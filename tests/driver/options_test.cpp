@@ -27,7 +27,7 @@ const char kVersionLine[] = "aes-selftest " AES_SELFTEST_VERSION "\n";
 const char kPrompt[] = "HIT [enter] KEY !! ";
 
 struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
+  void operator()(std::FILE* file) const { (void)std::fclose(file); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
