@@ -139,8 +139,8 @@ TEST(OptionsProgram, AnswersWithoutConfigurationOrPrompt) {
     const ScratchDirectory dir;
     dir.write("stdin.txt", "\n");
     const WorkingDirectory cwd(dir.path());
-    const std::string command = "\"" + program.string() + "\" " + c.option +
-                                " <stdin.txt >stdout.txt 2>stderr.txt";
+    const std::string command =
+        "\"" + program.string() + "\" " + c.option + " <stdin.txt >stdout.txt 2>stderr.txt";
 #ifdef _WIN32
     const int status = std::system(("\"" + command + "\"").c_str());
 #else
