@@ -24,7 +24,7 @@ tidy() {
   [ "${statuses[1]}" -eq 0 ] && [ "${statuses[4]}" -eq 0 ]
 }
 status=0
-tidy build/linux '(cipher|config|driver|fuzz|tests)/' || status=1
+tidy build/linux '(cipher|config|driver|fuzz|tests|wipe)/' || status=1
 tidy build/bench 'bench/' || status=1
 if [ "$status" -ne 0 ]; then
   echo "clang-tidy found problems" >&2
