@@ -28,7 +28,7 @@ static void dump(const char* label, const BYTE* data, DWORD count) {
   for (DWORD i = 0; i < count; ++i) {
     printf("%02x ", data[i]);
   }
-  putchar('\n');
+  (void)putchar('\n');
 }
 
 static void copyBytes(BYTE* to, const BYTE* from, DWORD count) {

@@ -12,7 +12,7 @@ static void dump(const char* label, const unsigned char* data, int count) {
   for (int i = 0; i < count; ++i) {
     printf("%02x ", data[i]);
   }
-  putchar('\n');
+  (void)putchar('\n');
 }
 
 static int runCipher(int encrypt, const unsigned char* key, const unsigned char* iv,

@@ -1,8 +1,10 @@
 #include "cipher/aes_cipher.h"
 #include "cipher/call_failure.h"
+#include "cipher/crypto_provider.h"
 #include "cipher/key_import.h"
 #include "wipe/secure_wipe.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {

@@ -1,5 +1,7 @@
 #include "cipher/call_failure.h"
 
+#include "cipher/aes_cipher.h"
+
 #include <iostream>
 
 void failStep(const char* line, StatusCode code, bool& result, StatusCode& status) {

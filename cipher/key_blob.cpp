@@ -1,5 +1,10 @@
 #include "cipher/key_blob.h"
 
+#include "cipher/aes_cipher.h"
+
+#include <cstddef>
+#include <cstdint>
+
 namespace {
 
 void putLe32(std::uint8_t* out, std::uint32_t value) {

@@ -4,6 +4,10 @@
 #include "cipher/provider_context.h"
 #include "wipe/secure_wipe.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
 namespace {
 
 constexpr std::uint32_t kSha256Size = 32;

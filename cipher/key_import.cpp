@@ -1,9 +1,14 @@
 #include "cipher/key_import.h"
 
+#include "cipher/aes_cipher.h"
 #include "cipher/call_failure.h"
+#include "cipher/crypto_provider.h"
 #include "cipher/key_blob.h"
 #include "cipher/provider_context.h"
 #include "wipe/secure_wipe.h"
+
+#include <cstddef>
+#include <cstdint>
 
 namespace {
 

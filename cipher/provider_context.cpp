@@ -1,5 +1,7 @@
 #include "cipher/provider_context.h"
 
+#include "cipher/crypto_provider.h"
+
 bool acquireProviderContext(provider::ContextHandle& context) {
   // When another process creates the default key container between the
   // first two attempts, the second fails because it now exists; the third

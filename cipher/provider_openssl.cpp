@@ -3,12 +3,14 @@
 // configuration loads.
 #include "cipher/crypto_provider.h"
 
+#include "cipher/aes_cipher.h"
 #include "cipher/key_blob.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>

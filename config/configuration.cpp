@@ -7,10 +7,13 @@
 #include <boost/property_tree/xml_parser.hpp>
 
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <ios>
 #include <istream>
 #include <streambuf>
+#include <string>
 #include <system_error>
 #include <vector>
 

@@ -4,8 +4,10 @@
 #include <boost/property_tree/xml_parser.hpp>
 
 #include <algorithm>
-#include <cstdint>
+#include <cstddef>
 #include <limits>
+#include <string>
+#include <string_view>
 
 // The walk below takes the reader's steps over the text in the order its
 // parser takes them, with a counter where the parser recurses. It must

@@ -1,5 +1,6 @@
 #include "driver/dump_bytes.h"
 
+#include <cstdint>
 #include <iostream>
 
 void dumpBytes(const char* label, const std::uint8_t* data, std::uint32_t count) {

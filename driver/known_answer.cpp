@@ -1,9 +1,11 @@
 #include "driver/known_answer.h"
 
+#include "cipher/aes_cipher.h"
 #include "driver/check_failure.h"
 #include "driver/published_answers.h"
 #include "wipe/secure_wipe.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {

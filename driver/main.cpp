@@ -2,6 +2,7 @@
 #include "driver/self_test.h"
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char* argv[]) {
   const std::optional<int> answered = answerOption(argc, argv, stdout);

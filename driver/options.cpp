@@ -1,6 +1,8 @@
 #include "driver/options.h"
 
+#include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -31,9 +33,9 @@ std::optional<int> answerOption(int argc, const char* const argv[], std::FILE* o
     return std::nullopt;
   }
   if (std::strcmp(argv[1], "--version") == 0) {
-    std::fprintf(out, "aes-selftest %s\n", kVersion);
+    (void)std::fprintf(out, "aes-selftest %s\n", kVersion);
   } else if (std::strcmp(argv[1], "--help") == 0) {
-    std::fprintf(out, "%sManual: %s\n", kUsage, kManual);
+    (void)std::fprintf(out, "%sManual: %s\n", kUsage, kManual);
   } else {
     return std::nullopt;
   }

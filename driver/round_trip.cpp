@@ -1,8 +1,10 @@
 #include "driver/round_trip.h"
 
+#include "cipher/aes_cipher.h"
 #include "driver/check_failure.h"
 #include "driver/dump_bytes.h"
 
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <memory>

@@ -23,8 +23,8 @@
 #include <cstdint>
 #include <cstring>
 #include <iostream>
-#include <memory>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <ios>
 #include <string>
 
 namespace {
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // References only ever shrink: every byte of the value comes from the file.
     FUZZ_CHECK(!passPhrase || passPhrase->size() <= size);
   } catch (const boost::property_tree::xml_parser::xml_parser_error&) {
-    // Not well-formed: the driver shows its open-failure line.
+    return 0;  // not well-formed: the driver shows its open-failure line
   }
   return 0;
 }

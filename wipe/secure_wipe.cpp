@@ -1,6 +1,7 @@
 #include "wipe/secure_wipe.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 

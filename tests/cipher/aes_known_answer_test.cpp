@@ -1,6 +1,7 @@
 // AES-128-CBC with PKCS#5 padding on the platform's backend, against public
 // known answers. The vectors carry their own IVs, so these drive the
 // provider layer directly instead of encryptData/decryptData.
+#include "cipher/aes_cipher.h"
 #include "cipher/crypto_provider.h"
 #include "cipher/key_blob.h"
 #include "cipher/provider_context.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -69,7 +72,7 @@ class ProviderKey {
 
 // One whole message, in place, with room for the padding block.
 std::optional<Bytes> encryptCbc(const Bytes& key, const Bytes& iv, const Bytes& plain) {
-  ProviderKey session(key, iv);
+  const ProviderKey session(key, iv);
   if (!session.ok()) {
     return std::nullopt;
   }
@@ -86,7 +89,7 @@ std::optional<Bytes> encryptCbc(const Bytes& key, const Bytes& iv, const Bytes& 
 
 // Empty when the provider refuses the ciphertext (length or padding).
 std::optional<Bytes> decryptCbc(const Bytes& key, const Bytes& iv, const Bytes& cipher) {
-  ProviderKey session(key, iv);
+  const ProviderKey session(key, iv);
   if (!session.ok()) {
     return std::nullopt;
   }

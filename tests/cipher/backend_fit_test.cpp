@@ -3,12 +3,14 @@
 // buffer that faults when touched, so a backend without its check fails
 // the test at once instead of writing anywhere. No backend header is
 // included: the same source runs against every backend.
+#include "cipher/aes_cipher.h"
 #include "cipher/crypto_provider.h"
 #include "cipher/key_import.h"
 #include "tests/support/large_mapping.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 

@@ -2,8 +2,13 @@
 // blobs parseKeyBlob refuses.
 #include "cipher/key_blob.h"
 
+#include "cipher/aes_cipher.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 

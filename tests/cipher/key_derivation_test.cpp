@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,7 @@ class HashSession {
 
 // Hashes `message` in one call, as createAesKey does; empty on failure.
 Bytes sha256(const Bytes& message) {
-  HashSession session;
+  const HashSession session;
   if (!session.ok()) {
     ADD_FAILURE() << "no hash object";
     return {};

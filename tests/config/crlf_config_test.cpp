@@ -10,7 +10,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ios>
 #include <string>
+#include <system_error>
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <boost/property_tree/xml_parser.hpp>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 

@@ -13,7 +13,9 @@
 #endif
 
 #include <algorithm>
+#include <cstddef>
 #include <fstream>
+#include <ios>
 #include <string>
 #include <thread>
 #include <vector>

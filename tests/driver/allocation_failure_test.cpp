@@ -87,7 +87,7 @@ struct RunResult {
 RunResult runWith(long granted) {
   FixedSink out;
   FixedSink err;
-  std::istringstream in;
+  const std::istringstream in;
   std::streambuf* savedOut = std::cout.rdbuf(&out);
   std::streambuf* savedErr = std::cerr.rdbuf(&err);
   std::streambuf* savedIn = std::cin.rdbuf(in.rdbuf());

@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <string.h>  // NOLINT(modernize-deprecated-headers): memmem is GNU's, not <cstring>'s
 #include <unistd.h>
 
 #include <cstddef>

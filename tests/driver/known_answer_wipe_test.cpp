@@ -3,6 +3,7 @@
 // scripted provider.
 #include "driver/known_answer.h"
 
+#include "cipher/aes_cipher.h"
 #include "driver/published_answers.h"
 #include "tests/support/fake_provider.h"
 #include "tests/support/recording_wipe.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -27,7 +27,7 @@ const char kVersionLine[] = "aes-selftest " AES_SELFTEST_VERSION "\n";
 const char kPrompt[] = "HIT [enter] KEY !! ";
 
 struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
+  void operator()(std::FILE* file) const { (void)std::fclose(file); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
@@ -139,8 +139,8 @@ TEST(OptionsProgram, AnswersWithoutConfigurationOrPrompt) {
     const ScratchDirectory dir;
     dir.write("stdin.txt", "\n");
     const WorkingDirectory cwd(dir.path());
-    const std::string command = "\"" + program.string() + "\" " + c.option +
-                                " <stdin.txt >stdout.txt 2>stderr.txt";
+    const std::string command =
+        "\"" + program.string() + "\" " + c.option + " <stdin.txt >stdout.txt 2>stderr.txt";
 #ifdef _WIN32
     const int status = std::system(("\"" + command + "\"").c_str());
 #else

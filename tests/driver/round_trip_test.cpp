@@ -1,5 +1,6 @@
 #include "driver/round_trip.h"
 
+#include "cipher/aes_cipher.h"
 #include "tests/driver/console_capture.h"
 #include "tests/driver/transcript.h"
 #include "tests/support/fake_provider.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>

@@ -1,12 +1,18 @@
 #include "tests/support/fake_provider.h"
 
+#include "cipher/aes_cipher.h"
 #include "cipher/crypto_provider.h"
 #include "cipher/key_blob.h"
 #include "driver/published_answers.h"
 
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace test_support::fake {
 namespace {

@@ -2,6 +2,10 @@
 
 #include "wipe/secure_wipe.h"
 
+#include <cstddef>
+#include <string>
+#include <vector>
+
 namespace test_support::wipe_record {
 namespace {
 
