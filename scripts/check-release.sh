@@ -230,7 +230,7 @@ if [ "$install" -eq 1 ]; then
     echo "-- $suite"
     mkdir -p "$target/opt/check/scripts"
     cp "$deb" "$target/opt/check/"
-    cp scripts/scratch-run.sh "$target/opt/check/scripts/"
+    cp scripts/scratch-run.sh scripts/common.bash "$target/opt/check/scripts/"
     in_root() { chroot "$target" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 "$@"; }
     in_root find / -xdev \( -path /proc -o -path /sys -o -path /opt/check \) -prune -o -print |
       sort >"$work/before-$suite"
