@@ -56,7 +56,7 @@ declare -A bootstrap_pid=()
 if [ "$install" -eq 1 ]; then
   mirror=$(debian_mirror)
   [ -n "$mirror" ] || fail "no Debian archive found in /etc/apt"
-  echo "== Minimal Debian 12 and 13 roots from $mirror"
+  echo "== Minimal Debian 12 and 13 roots from the archive apt uses here"
   for suite in bookworm trixie; do
     debootstrap --variant=minbase "$suite" "$work/roots/$suite" "$mirror" \
       >"$work/debootstrap-$suite.log" 2>&1 &
