@@ -1,13 +1,13 @@
 // The built program run with a scanner loaded before it that looks at every
 // block the process frees: none may still hold the pass phrase or the key,
 // after a good run or a failed one, from a file of any size.
+#include "tests/support/hex.h"
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +20,7 @@
 namespace {
 
 using test_support::ScratchDirectory;
+using test_support::toHex;
 using test_support::WorkingDirectory;
 
 const std::filesystem::path kProgram = std::filesystem::absolute(AES_SELFTEST_EXE);
@@ -37,17 +38,6 @@ std::string readExample() {
 // `configuration` padded after its end with a comment to `size` bytes.
 std::string paddedTo(const std::string& configuration, std::size_t size) {
   return configuration + "<!--" + std::string(size - configuration.size() - 7, '.') + "-->";
-}
-
-std::string toHex(const std::string& bytes) {
-  std::string hex;
-  char digits[3];
-  for (const char c : bytes) {
-    (void)std::snprintf(digits, sizeof digits, "%02x",
-                        static_cast<unsigned>(static_cast<unsigned char>(c)));
-    hex += digits;
-  }
-  return hex;
 }
 
 std::string repeat(const std::string& text, std::size_t times) {

@@ -1,12 +1,12 @@
 // The built program run as a process, as an operator would run it, with its
 // console redirected to files in a fresh working directory.
 #include "tests/driver/transcript.h"
+#include "tests/support/hex.h"
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +22,7 @@
 namespace {
 
 using test_support::ScratchDirectory;
+using test_support::toHex;
 using test_support::Transcript;
 using test_support::WorkingDirectory;
 
@@ -362,17 +363,6 @@ std::string dumpedHex(const std::string& out, const std::string& label) {
     if (c != ' ' && c != '\r') {
       hex += c;
     }
-  }
-  return hex;
-}
-
-std::string toHex(const std::string& bytes) {
-  std::string hex;
-  char digits[3];
-  for (const char c : bytes) {
-    (void)std::snprintf(digits, sizeof digits, "%02x",
-                        static_cast<unsigned>(static_cast<unsigned char>(c)));
-    hex += digits;
   }
   return hex;
 }
