@@ -70,7 +70,8 @@ int runSelfTest() {
               << std::endl;
     testOk = false;
   } else if (opened) {
-    // Moved, not copied: no allocation between reading and the verdict.
+    // Moved, not copied: one copy of the secret fewer. A short one stays
+    // in the moved-from string's own buffer, so that is wiped too.
     passPhrase = std::move(*configured);
     secureWipe(*configured);
     std::cout << "Pass fraise : \"" << passPhrase << "\"" << std::endl << std::endl;
